@@ -1,0 +1,90 @@
+#include "core/utils/repr.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/utils/text.hpp"
+
+namespace core::utils {
+
+namespace {
+
+struct CodePointRange {
+  char32_t first;
+  char32_t last;
+};
+
+#include "core/utils/unicode_tables.inc"
+
+void append_hex(std::string& out, char prefix, char32_t cp, int digits) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "\\%c%0*x", prefix, digits, static_cast<unsigned>(cp));
+  out += buffer;
+}
+
+}  // namespace
+
+bool is_printable(char32_t cp) noexcept {
+  const auto* end = std::end(kNonPrintable);
+  const auto* it = std::upper_bound(std::begin(kNonPrintable), end, cp,
+                                    [](char32_t v, const CodePointRange& r) { return v < r.first; });
+  if (it == std::begin(kNonPrintable)) return true;
+  --it;
+  return !(cp >= it->first && cp <= it->last);
+}
+
+bool is_printable(std::string_view text) noexcept {
+  for (std::size_t i = 0; i < text.size();) {
+    if (!is_printable(next_code_point(text, i))) return false;
+  }
+  return true;
+}
+
+std::string py_repr(std::string_view text) {
+  const bool has_single = text.find('\'') != std::string_view::npos;
+  const bool has_double = text.find('"') != std::string_view::npos;
+  const char quote = (has_single && !has_double) ? '"' : '\'';
+  std::string out(1, quote);
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    const char32_t cp = next_code_point(text, i);
+    if (cp == static_cast<char32_t>(quote) || cp == U'\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(cp));
+    } else if (cp == U'\t') {
+      out += "\\t";
+    } else if (cp == U'\n') {
+      out += "\\n";
+    } else if (cp == U'\r') {
+      out += "\\r";
+    } else if (cp < 0x20 || cp == 0x7F) {
+      append_hex(out, 'x', cp, 2);
+    } else if (cp < 0x7F) {
+      out.push_back(static_cast<char>(cp));
+    } else if (!is_printable(cp)) {
+      if (cp <= 0xFF) {
+        append_hex(out, 'x', cp, 2);
+      } else if (cp <= 0xFFFF) {
+        append_hex(out, 'u', cp, 4);
+      } else {
+        append_hex(out, 'U', cp, 8);
+      }
+    } else {
+      out.append(text.substr(start, i - start));
+    }
+  }
+  out.push_back(quote);
+  return out;
+}
+
+std::string py_repr_list(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ", ";
+    out += py_repr(items[i]);
+  }
+  out += "]";
+  return out;
+}
+
+}  // namespace core::utils
