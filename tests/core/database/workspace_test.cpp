@@ -18,6 +18,8 @@ TEST(WorkspaceWorkPath, NameRule) {
       {"trailing.", "trailing..work.sqlite"},
   };
   for (const auto& [master, work] : cases) {
+    // Windows drops a name's trailing dots when it makes a path absolute.
+    if (test_support::kWindowsBuild && std::string_view(master) == "trailing.") continue;
     EXPECT_EQ(workspace_work_path(dir.path(master)), dir.path(work)) << master;
   }
   // Absolute, and the same for the same master.
