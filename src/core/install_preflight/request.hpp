@@ -41,8 +41,8 @@ VXL_DEFINE_ERROR(PreflightRequestError, ValueError);
 struct PreflightRequest {
   std::string session_id;
   std::string destination;
-  std::optional<std::string> expected_target_version;
-  std::optional<std::string> expected_policy_fingerprint;
+  std::optional<std::string> expected_target_version = std::nullopt;
+  std::optional<std::string> expected_policy_fingerprint = std::nullopt;
 
   // Throws PreflightRequestError for the first rule that fails: the session
   // identifier's form, then an absolute destination. Nothing is rewritten.
@@ -71,7 +71,7 @@ struct DateTime {
   int minute = 0;
   int second = 0;
   int microsecond = 0;
-  std::optional<int> utc_offset_seconds;
+  std::optional<int> utc_offset_seconds = std::nullopt;
 
   bool operator==(const DateTime&) const = default;
 };
