@@ -24,6 +24,14 @@ extern char** environ;
 
 namespace vxl_test {
 
+bool running_on_windows() {
+#ifdef _WIN32
+  return true;
+#else
+  return false;
+#endif
+}
+
 #ifdef _WIN32
 
 namespace {

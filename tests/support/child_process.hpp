@@ -42,3 +42,10 @@ class ScopedEnvironment {
 };
 
 }  // namespace vxl_test
+
+namespace vxl_test {
+
+// Whether the tests run as a Windows program (under Wine on the build host).
+bool running_on_windows();
+
+}  // namespace vxl_test
