@@ -75,6 +75,10 @@ TEST_F(ProgramTest, UsageErrors) {
       {{"resources", "check", "--destination", "d", "--manifest", "m", "--expected-manifest-sha256", "s"},
        resources_usage,
        "usage error: argument action: invalid choice: 'check' (choose from 'plan', 'reconcile', 'verify')\n"},
+      // Arguments arrive as Unicode text (UTF-16 on Windows).
+      {{"resources", "pl\xc3\xa4n\xe2\x82\xac"}, resources_usage,
+       "usage error: argument action: invalid choice: 'pl\xc3\xa4n\xe2\x82\xac' (choose from 'plan', 'reconcile', "
+       "'verify')\n"},
       // An invalid request: only the one line.
       {{"--session-id", "bad id!", "--destination", "D:\\x"}, "",
        "usage error: session_id must be 8-128 characters of [A-Za-z0-9._-].\n"},
