@@ -208,3 +208,16 @@ TEST_F(ProgramTest, ResourcesReportIsOneLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProgramManifestTest, WindowsExecutableRunsAsInvokerAndIsLongPathAware) {
+  if (!vxl_test::running_on_windows()) GTEST_SKIP() << "only the Windows executable carries a manifest";
+  const std::string image = read(VXL_PROGRAM_PATH);
+  EXPECT_NE(image.find("<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"), std::string::npos);
+  EXPECT_NE(image.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true"
+                       "</longPathAware>"),
+            std::string::npos);
+}
+
+}  // namespace
