@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cctype>
 #include <cstdlib>
+#include <cstdio>
 #include <memory>
 
 #include "core/utils/pysource/errors.hpp"
@@ -138,7 +140,7 @@ Exact exact_of_real(const Literal& v) {
   Exact x;
   if (v.kind == Literal::Kind::boolean) {
     x.ok = true;
-    x.hex = v.boolean ? "1" : "0";
+    x.hex.assign(1, v.boolean ? '1' : '0');
   } else if (v.kind == Literal::Kind::integer) {
     x.ok = true;
     x.negative = v.negative && v.integer_hex != "0";
