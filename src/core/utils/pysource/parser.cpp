@@ -1,5 +1,6 @@
 #include "core/utils/pysource/parser.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "core/utils/pysource/errors.hpp"
@@ -19,8 +20,14 @@ struct Info {
   bool del = false;          // valid del_target
   bool single = false;       // valid single_target
   std::uint32_t name_token = 0;
+  // The depth of the tree that ast.parse would build for the expression.
+  std::uint32_t depth = 1;
 
-  static Info make_other() { return Info{}; }
+  static Info make_other(std::uint32_t depth = 1) {
+    Info i;
+    i.depth = depth;
+    return i;
+  }
   static Info make_name(std::uint32_t token) {
     Info i;
     i.kind = name;
@@ -28,9 +35,10 @@ struct Info {
     i.name_token = token;
     return i;
   }
-  static Info make_trailer(Kind k) {
+  static Info make_trailer(Kind k, std::uint32_t depth) {
     Info i;
     i.kind = k;
+    i.depth = depth;
     i.star_target = i.twsa = i.del = i.single = true;
     return i;
   }
@@ -38,6 +46,7 @@ struct Info {
     Info i;
     i.kind = starred;
     i.star_target = inner.twsa;
+    i.depth = inner.depth + 1;
     return i;
   }
 };
@@ -46,20 +55,31 @@ struct Info {
 struct Sequence {
   bool star_targets = true;
   bool dels = true;
+  std::uint32_t depth = 0;
   void add(const Info& e) {
     star_targets = star_targets && e.star_target;
     dels = dels && e.del && e.kind != Info::starred;
+    depth = std::max(depth, e.depth);
   }
   Info finish(Info::Kind kind) const {
     Info i;
     i.kind = kind;
     i.twsa = i.star_target = star_targets;
     i.del = dels;
+    i.depth = depth + 1;
     return i;
   }
 };
 
+// Nesting of the parser's own recursion (brackets, blocks, parameter
+// defaults, f-string fields).
 constexpr int kMaxDepth = 1000;
+// ast.parse converts its tree to Python objects with a recursion limit of 3
+// times the interpreter's (1000), less 3 per Python frame of its caller: a
+// tree deeper than that is refused ("maximum recursion depth exceeded during
+// ast construction"). The limit here is the one of a call from a module's
+// top level (two frames).
+constexpr std::uint32_t kMaxTreeDepth = 2994;
 
 class Parser {
  public:
@@ -83,6 +103,7 @@ class Parser {
   std::vector<Declaration>* decls_;
   std::size_t p_ = 0;
   int depth_ = 0;
+  int blocks_ = 0;  // statements nest this deep
 
   struct DepthGuard {
     Parser& p;
@@ -227,6 +248,11 @@ class Parser {
 
   void block() {
     DepthGuard guard(*this);
+    struct BlockLevel {
+      int& n;
+      explicit BlockLevel(int& level) : n(++level) {}
+      ~BlockLevel() { --n; }
+    } level(blocks_);
     if (type() == TokenType::newline) {
       ++p_;
       if (type() != TokenType::indent) fail("expected an indented block");
@@ -468,8 +494,11 @@ class Parser {
   }
 
   // Parameters of a function (up to ")") or of a lambda (up to ":").
-  void parameters(bool lambda) {
+  // Returns the depth of the arguments node.
+  std::uint32_t parameters(bool lambda) {
     const Op terminator = lambda ? Op::colon : Op::rpar;
+    std::uint32_t depth = 1;
+    const auto note = [&depth](const Info& e) { depth = std::max(depth, e.depth + 2); };
     bool seen_default = false, seen_slash = false, seen_star = false, bare_star = false, seen_kwds = false;
     int count = 0, after_star = 0;
     while (!is_op(terminator)) {
@@ -485,20 +514,20 @@ class Parser {
           bare_star = true;
         } else {
           expect_name();
-          if (!lambda && accept_op(Op::colon)) star_expression();
+          if (!lambda && accept_op(Op::colon)) note(star_expression());
         }
       } else if (is_op(Op::doublestar)) {
         if (seen_kwds) fail();
         seen_kwds = true;
         ++p_;
         expect_name();
-        if (!lambda && accept_op(Op::colon)) expression();
+        if (!lambda && accept_op(Op::colon)) note(expression());
       } else {
         if (seen_kwds) fail("arguments cannot follow var-keyword argument");
         expect_name();
-        if (!lambda && accept_op(Op::colon)) expression();
+        if (!lambda && accept_op(Op::colon)) note(expression());
         if (accept_op(Op::equal)) {
-          expression();
+          note(expression());
           if (!seen_star) seen_default = true;
         } else if (!seen_star && seen_default) {
           fail("non-default argument follows default argument");
@@ -510,6 +539,7 @@ class Parser {
       if (!is_op(terminator)) fail();
     }
     if (bare_star && after_star == 0) fail("named arguments must follow bare *");
+    return depth + 1;
   }
 
   void if_stmt() {
@@ -899,59 +929,90 @@ class Parser {
   Info named_expression() {
     if (is_name() && is_op(Op::colonequal, 1)) {
       p_ += 2;
-      expression();
-      return Info::make_other();
+      const Info value = expression();
+      return Info::make_other(1 + std::max<std::uint32_t>(1, value.depth));
     }
     Info e = expression();
     if (is_op(Op::colonequal)) fail("cannot use assignment expressions with expression");
     return e;
   }
 
+  // Lambdas and conditional expressions chain without recursion:
+  // `a if b else c if d else e`, `lambda: lambda: x`.
   Info expression() {
     DepthGuard guard(*this);
-    if (is_kw(Keyword::k_lambda)) {
-      ++p_;
-      parameters(true);
-      expect_op(Op::colon);
-      expression();
-      return Info::make_other();
+    std::uint32_t above = 0;  // nodes above the operand being read
+    std::uint32_t deepest = 0;
+    std::uint32_t lambdas = 0;
+    for (;;) {
+      if (is_kw(Keyword::k_lambda)) {
+        ++lambdas;
+        ++p_;
+        const std::uint32_t arguments = parameters(true);
+        expect_op(Op::colon);
+        ++above;
+        deepest = std::max(deepest, above + arguments);
+        continue;
+      }
+      Info e = disjunction();
+      if (is_kw(Keyword::k_if)) {
+        ++p_;
+        const Info test = disjunction();
+        expect_kw(Keyword::k_else);
+        ++above;
+        deepest = std::max({deepest, above + e.depth, above + test.depth});
+        continue;
+      }
+      if (above == 0) return check_depth(e);
+      check_rule_stack(lambdas);
+      return check_depth(Info::make_other(std::max(deepest, above + e.depth)));
     }
-    Info e = disjunction();
-    if (is_kw(Keyword::k_if)) {
-      ++p_;
-      disjunction();
-      expect_kw(Keyword::k_else);
-      expression();
-      return Info::make_other();
+  }
+
+  // CPython's parser stops at 6000 nested rule calls; a chain of lambdas or
+  // of "**" takes two per link (about 30 more lie below a module's first
+  // expression), and runs out before the tree depth does.
+  void check_rule_stack(std::uint32_t links) const {
+    if (2 * links + 31 > 6000) throw SyntaxError("too complex: parser stack overflow");
+  }
+
+  Info check_depth(Info e) const {
+    if (e.depth + static_cast<std::uint32_t>(blocks_) * 2 + 2 > kMaxTreeDepth) {
+      throw SyntaxError("maximum recursion depth exceeded during ast construction");
     }
     return e;
   }
 
   Info disjunction() {
     Info e = conjunction();
+    if (!is_kw(Keyword::k_or)) return e;
+    std::uint32_t d = e.depth;
     while (is_kw(Keyword::k_or)) {
       ++p_;
-      conjunction();
-      e = Info::make_other();
+      d = std::max(d, conjunction().depth);
     }
-    return e;
+    return Info::make_other(d + 1);
   }
 
   Info conjunction() {
     Info e = inversion();
+    if (!is_kw(Keyword::k_and)) return e;
+    std::uint32_t d = e.depth;
     while (is_kw(Keyword::k_and)) {
       ++p_;
-      inversion();
-      e = Info::make_other();
+      d = std::max(d, inversion().depth);
     }
-    return e;
+    return Info::make_other(d + 1);
   }
 
   Info inversion() {
     if (is_kw(Keyword::k_not)) {
-      while (is_kw(Keyword::k_not)) ++p_;
-      comparison();
-      return Info::make_other();
+      std::uint32_t n = 0;
+      while (is_kw(Keyword::k_not)) {
+        ++p_;
+        ++n;
+      }
+      return Info::make_other(n + comparison().depth);
     }
     return comparison();
   }
@@ -987,11 +1048,12 @@ class Parser {
 
   Info comparison() {
     Info e = bitwise_or();
-    while (compare_op()) {
-      bitwise_or();
-      e = Info::make_other();
-    }
-    return e;
+    if (!compare_op()) return e;
+    std::uint32_t d = e.depth;
+    do {
+      d = std::max(d, bitwise_or().depth);
+    } while (compare_op());
+    return Info::make_other(d + 1);
   }
 
   static int binary_precedence(const Token& t) {
@@ -1009,41 +1071,54 @@ class Parser {
 
   Info bitwise_or() { return binary(1); }
 
+  // Precedence climbing: the recursion is at most one call per level.
   Info binary(int min_prec) {
     Info e = factor();
     for (;;) {
       const int prec = binary_precedence(tok());
       if (prec < min_prec || prec == 0) return e;
       ++p_;
-      binary(prec + 1);
-      e = Info::make_other();
+      const Info right = binary(prec + 1);
+      e = Info::make_other(1 + std::max(e.depth, right.depth));
     }
+  }
+
+  std::uint32_t unary_ops() {
+    std::uint32_t n = 0;
+    while (is_op(Op::plus) || is_op(Op::minus) || is_op(Op::tilde)) {
+      ++p_;
+      ++n;
+    }
+    return n;
   }
 
   Info factor() {
-    bool unary = false;
-    while (is_op(Op::plus) || is_op(Op::minus) || is_op(Op::tilde)) {
-      ++p_;
-      unary = true;
-    }
+    const std::uint32_t n = unary_ops();
     Info e = power();
-    return unary ? Info::make_other() : e;
+    return n ? Info::make_other(n + e.depth) : e;
   }
 
-  Info power() {
-    Info e;
+  Info await_primary() {
     if (is_kw(Keyword::k_await)) {
       ++p_;
-      primary();
-      e = Info::make_other();
-    } else {
-      e = primary();
+      return Info::make_other(1 + primary().depth);
     }
-    if (accept_op(Op::doublestar)) {
-      factor();
-      e = Info::make_other();
+    return primary();
+  }
+
+  // power: await_primary ['**' factor], read as a loop (right-associative).
+  Info power() {
+    Info e = await_primary();
+    if (!is_op(Op::doublestar)) return e;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> chain;  // (unary ops before, operand depth)
+    while (accept_op(Op::doublestar)) {
+      const std::uint32_t n = unary_ops();
+      chain.emplace_back(n, await_primary().depth);
     }
-    return e;
+    std::uint32_t d = chain.back().first + chain.back().second;
+    for (std::size_t i = chain.size() - 1; i-- > 0;) d = chain[i].first + 1 + std::max(chain[i].second, d);
+    check_rule_stack(static_cast<std::uint32_t>(chain.size()));
+    return Info::make_other(1 + std::max(e.depth, d));
   }
 
   Info primary() {
@@ -1052,13 +1127,13 @@ class Parser {
       if (is_op(Op::dot)) {
         ++p_;
         expect_name();
-        e = Info::make_trailer(Info::attribute);
+        e = Info::make_trailer(Info::attribute, e.depth + 1);
       } else if (is_op(Op::lpar)) {
-        call_arguments(true);
-        e = Info::make_other();
+        const std::uint32_t args = call_arguments(true);
+        e = Info::make_other(1 + std::max(e.depth, args));
       } else if (is_op(Op::lsqb)) {
-        slices();
-        e = Info::make_trailer(Info::subscript);
+        const std::uint32_t index = slices();
+        e = Info::make_trailer(Info::subscript, 1 + std::max(e.depth, index));
       } else {
         return e;
       }
@@ -1069,89 +1144,111 @@ class Parser {
     return is_kw(Keyword::k_for) || (is_kw(Keyword::k_async) && is_kw(Keyword::k_for, 1));
   }
 
-  void for_if_clauses() {
+  // Returns the depth of the deepest comprehension node.
+  std::uint32_t for_if_clauses() {
+    std::uint32_t depth = 1;
     while (at_comprehension()) {
       if (is_kw(Keyword::k_async)) ++p_;
       ++p_;  // for
       star_targets_until_in();
       expect_kw(Keyword::k_in);
-      disjunction();
+      depth = std::max(depth, disjunction().depth + 1);
       while (is_kw(Keyword::k_if)) {
         ++p_;
-        disjunction();
+        depth = std::max(depth, disjunction().depth + 1);
       }
     }
+    return depth;
   }
 
-  void call_arguments(bool allow_genexp) {
+  Info comprehension(const Info& element) {
+    const std::uint32_t clauses = for_if_clauses();
+    return Info::make_other(1 + std::max(element.depth, clauses));
+  }
+
+  // Returns the depth of the deepest argument.
+  std::uint32_t call_arguments(bool allow_genexp) {
     DepthGuard guard(*this);
     ++p_;  // (
     bool keywords = false, double_star = false, first = true;
+    std::uint32_t depth = 0;
     while (!is_op(Op::rpar)) {
       if (accept_op(Op::star)) {
         if (double_star) fail("iterable argument unpacking follows keyword argument unpacking");
-        expression();
+        depth = std::max(depth, expression().depth + 1);
       } else if (accept_op(Op::doublestar)) {
-        expression();
+        depth = std::max(depth, expression().depth + 1);
         double_star = true;
       } else if (is_name() && is_op(Op::equal, 1)) {
         p_ += 2;
-        expression();
+        depth = std::max(depth, expression().depth + 1);
         keywords = true;
       } else {
         if (keywords || double_star) fail("positional argument follows keyword argument");
-        named_expression();
+        const Info e = named_expression();
+        depth = std::max(depth, e.depth);
         if (first && allow_genexp && at_comprehension()) {
-          for_if_clauses();
+          depth = comprehension(e).depth;
           expect_op(Op::rpar);
-          return;
+          return depth;
         }
       }
       first = false;
       if (!accept_op(Op::comma)) break;
     }
     expect_op(Op::rpar);
+    return depth;
   }
 
-  void slices() {
+  // Returns the depth of the index.
+  std::uint32_t slices() {
     DepthGuard guard(*this);
     ++p_;  // [
+    std::uint32_t depth = 0;
+    int items = 0;
     for (;;) {
+      ++items;
       if (accept_op(Op::star)) {
-        expression();
+        depth = std::max(depth, expression().depth + 1);
       } else {
         bool slice = false;
+        std::uint32_t d = 0;
         if (is_op(Op::colon)) {
           slice = true;
         } else if (is_name() && is_op(Op::colonequal, 1)) {
-          named_expression();
+          d = named_expression().depth;
         } else {
-          expression();
+          d = expression().depth;
           if (is_op(Op::colonequal)) fail();
           slice = is_op(Op::colon);
         }
         if (slice) {
           ++p_;  // :
-          if (!(is_op(Op::colon) || is_op(Op::comma) || is_op(Op::rsqb))) expression();
+          if (!(is_op(Op::colon) || is_op(Op::comma) || is_op(Op::rsqb))) d = std::max(d, expression().depth);
           if (accept_op(Op::colon)) {
-            if (!(is_op(Op::comma) || is_op(Op::rsqb))) expression();
+            if (!(is_op(Op::comma) || is_op(Op::rsqb))) d = std::max(d, expression().depth);
           }
+          ++d;
         }
+        depth = std::max(depth, d);
       }
       if (!accept_op(Op::comma)) break;
+      ++items;
       if (is_op(Op::rsqb)) break;
+      --items;
     }
     expect_op(Op::rsqb);
+    return items > 1 ? depth + 1 : depth;
   }
 
-  void yield_expr() {
+  std::uint32_t yield_expr() {
     ++p_;  // yield
     if (is_kw(Keyword::k_from)) {
       ++p_;
-      expression();
-      return;
+      return expression().depth + 1;
     }
-    if (starts_expression()) star_expressions();
+    if (starts_expression()) return star_expressions().depth + 1;
+    return 1;
   }
 
   void strings() {
@@ -1223,15 +1320,15 @@ class Parser {
     ++p_;  // (
     if (accept_op(Op::rpar)) return Sequence().finish(Info::tuple);
     if (is_kw(Keyword::k_yield)) {
-      yield_expr();
+      const std::uint32_t d = yield_expr();
       expect_op(Op::rpar);
-      return Info::make_other();
+      return Info::make_other(d);
     }
     const Info first = star_named_expression();
     if (first.kind != Info::starred && at_comprehension()) {
-      for_if_clauses();
+      const Info e = comprehension(first);
       expect_op(Op::rpar);
-      return Info::make_other();
+      return e;
     }
     if (accept_op(Op::rpar)) {
       if (first.kind == Info::starred) fail("cannot use starred expression here");
@@ -1254,9 +1351,9 @@ class Parser {
     if (accept_op(Op::rsqb)) return Sequence().finish(Info::list);
     const Info first = star_named_expression();
     if (first.kind != Info::starred && at_comprehension()) {
-      for_if_clauses();
+      const Info e = comprehension(first);
       expect_op(Op::rsqb);
-      return Info::make_other();
+      return e;
     }
     Sequence seq;
     seq.add(first);
@@ -1273,37 +1370,40 @@ class Parser {
     ++p_;  // {
     if (accept_op(Op::rbrace)) return Info::make_other();
     bool dict;
+    std::uint32_t depth = 0;
     if (accept_op(Op::doublestar)) {
-      bitwise_or();
+      depth = bitwise_or().depth;
       dict = true;
     } else if (accept_op(Op::star)) {
-      bitwise_or();
+      depth = bitwise_or().depth + 1;
       dict = false;
     } else if (is_name() && is_op(Op::colonequal, 1)) {
-      named_expression();
+      const Info e = named_expression();
+      depth = e.depth;
       dict = false;
       if (at_comprehension()) {
-        for_if_clauses();
+        const Info c = comprehension(e);
         expect_op(Op::rbrace);
-        return Info::make_other();
+        return c;
       }
     } else {
-      expression();
+      const Info key = expression();
+      depth = key.depth;
       if (accept_op(Op::colon)) {
-        expression();
+        depth = std::max(depth, expression().depth);
         dict = true;
         if (at_comprehension()) {
-          for_if_clauses();
+          const Info c = comprehension(Info::make_other(depth));
           expect_op(Op::rbrace);
-          return Info::make_other();
+          return c;
         }
       } else {
         if (is_op(Op::colonequal)) fail();
         dict = false;
         if (at_comprehension()) {
-          for_if_clauses();
+          const Info c = comprehension(key);
           expect_op(Op::rbrace);
-          return Info::make_other();
+          return c;
         }
       }
     }
@@ -1311,18 +1411,18 @@ class Parser {
       if (is_op(Op::rbrace)) break;
       if (dict) {
         if (accept_op(Op::doublestar)) {
-          bitwise_or();
+          depth = std::max(depth, bitwise_or().depth);
         } else {
-          expression();
+          depth = std::max(depth, expression().depth);
           expect_op(Op::colon);
-          expression();
+          depth = std::max(depth, expression().depth);
         }
       } else {
-        star_named_expression();
+        depth = std::max(depth, star_named_expression().depth);
       }
     }
     expect_op(Op::rbrace);
-    return Info::make_other();
+    return Info::make_other(depth + 1);
   }
 };
 

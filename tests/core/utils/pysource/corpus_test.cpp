@@ -67,12 +67,14 @@ TEST(PySourceCorpus, RecognizerAgreesWithRecordedVerdicts) {
   for (const auto& w : wrong) ADD_FAILURE() << w;
 }
 
+#ifndef _WIN32
 // The Python interpreter to compare with: VXL_PYTHON3 from the environment,
 // else "python3" on PATH.
 std::string python_command() {
   if (const char* env = std::getenv("VXL_PYTHON3"); env && *env) return std::string("\"") + env + "\"";
   return "python3";
 }
+#endif
 
 TEST(PySourceCorpus, RecognizerAgreesWithPython311) {
 #ifdef _WIN32
