@@ -396,14 +396,21 @@ TEST(SchemaInspectionRecord, DerivedProperties) {
 
 TEST(SqliteRoUri, EncodesTheResolvedPathAndOpensIt) {
   vxl_test::TempDir dir;
-  const std::string folder = dir.file("a b#c?d%e \xc3\xa9");
+#ifdef _WIN32
+  const std::string name = "a b#c%e \xc3\xa9";  // "?" cannot be in a Windows name
+  const std::string encoded = "/a%20b%23c%25e%20%C3%A9/x.db?mode=ro";
+#else
+  const std::string name = "a b#c?d%e \xc3\xa9";
+  const std::string encoded = "/a%20b%23c%3Fd%25e%20%C3%A9/x.db?mode=ro";
+#endif
+  const std::string folder = dir.file(name);
   fs::make_directory(folder);
   const std::string path = fs::join(folder, "x.db");
   vxl_test::make_database(path, kTables);
 
   const std::string uri = si::sqlite_ro_uri(path);
   EXPECT_TRUE(uri.starts_with("file:///")) << uri;
-  EXPECT_TRUE(uri.ends_with("/a%20b%23c%3Fd%25e%20%C3%A9/x.db?mode=ro")) << uri;
+  EXPECT_TRUE(uri.ends_with(encoded)) << uri;
   EXPECT_EQ(uri.find('\\'), std::string::npos);
 
   sqlite::Connection connection = sqlite::Connection::open_read_only_uri(uri);
