@@ -449,3 +449,38 @@ TEST(NonEmptySidecar, AnswersForWalAndJournal) {
 }
 
 }  // namespace
+
+namespace {
+
+bool try_symlink(const std::string& target, const std::string& link, bool is_directory) {
+  try {
+    fs::create_symlink(target, link, is_directory);
+    return true;
+  } catch (const core::utils::OSError&) {
+    return false;
+  }
+}
+
+TEST(SchemaInspectionLinks, LinksAreFollowedAndTheUriNamesTheTarget) {
+  vxl_test::TempDir dir;
+  fs::make_directory(dir.file("real"));
+  const std::string target = fs::join(dir.file("real"), "x.db");
+  vxl_test::make_database(target, stamp_sql({"213873fa20b5"}));
+  if (!try_symlink(dir.file("real"), dir.file("linked"), true)) {
+    GTEST_SKIP() << "symbolic links cannot be created here";
+  }
+  const std::string through_link = fs::join(dir.file("linked"), "x.db");
+  const std::string uri = si::sqlite_ro_uri(through_link);
+  EXPECT_TRUE(uri.ends_with("/real/x.db?mode=ro")) << uri;
+
+  const auto inspection = si::inspect_schema({"ComponentInventory", through_link});
+  EXPECT_EQ(si::value_of(inspection.classification), "known_unsupported_ancestor");
+  EXPECT_EQ(inspection.db_path, through_link);  // as passed, not resolved
+
+  // A link to nothing is an absent path.
+  ASSERT_TRUE(try_symlink(dir.file("nowhere.db"), dir.file("dangling.db"), false));
+  EXPECT_EQ(si::value_of(si::inspect_schema({"ComponentInventory", dir.file("dangling.db")}).classification),
+            "missing");
+}
+
+}  // namespace
