@@ -1,6 +1,7 @@
 // Read-only classification of real SQLite files against a schema policy.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <map>
@@ -481,6 +482,34 @@ TEST(SchemaInspectionLinks, LinksAreFollowedAndTheUriNamesTheTarget) {
   ASSERT_TRUE(try_symlink(dir.file("nowhere.db"), dir.file("dangling.db"), false));
   EXPECT_EQ(si::value_of(si::inspect_schema({"ComponentInventory", dir.file("dangling.db")}).classification),
             "missing");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SchemaInspectionFiles, FailingStructureCheckIsUninspectableWithTheStampKept) {
+  vxl_test::TempDir dir;
+  const std::string path = dir.file("x.db");
+  vxl_test::make_database(path, stamp_sql({C}));
+
+  policy_.verify_current = [](sqlite::Connection&) -> std::optional<std::string> {
+    throw sqlite::SqliteError(SQLITE_CORRUPT, "database disk image is malformed");
+  };
+  const auto inspection = si::inspect_schema_with(policy_, {"ArrowInventory", path});
+  EXPECT_EQ(si::value_of(inspection.classification), "uninspectable");
+  EXPECT_EQ(inspection.revisions, std::vector<std::string>{C});
+  EXPECT_EQ(inspection.head_revision, C);
+  EXPECT_EQ(inspection.detail, "DatabaseError: database disk image is malformed");
+
+  policy_.verify_current = [](sqlite::Connection&) -> std::optional<std::string> { return "Mismatch."; };
+  EXPECT_EQ(si::inspect_schema_with(policy_, {"ArrowInventory", path}).detail, "Mismatch.");
+
+  // The engine running out of memory is no verdict on the file.
+  policy_.verify_current = [](sqlite::Connection&) -> std::optional<std::string> {
+    throw sqlite::SqliteError(SQLITE_NOMEM, "out of memory");
+  };
+  EXPECT_THROW(si::inspect_schema_with(policy_, {"ArrowInventory", path}), sqlite::SqliteError);
 }
 
 }  // namespace
