@@ -37,8 +37,10 @@ const char* error_kind(int result_code) noexcept {
   }
 }
 
-SqliteError::SqliteError(int result_code, std::string message)
-    : utils::Error(std::move(message)), code_(result_code) {}
+SqliteError::SqliteError(int result_code, std::string message, int extended_code)
+    : utils::Error(std::move(message)),
+      code_(result_code),
+      extended_code_(extended_code != 0 ? extended_code : result_code) {}
 
 // ---------------------------------------------------------------- Connection
 
@@ -63,9 +65,10 @@ Connection::Connection(const std::string& filename, OpenMode mode, bool uri) {
     // A handle is returned even on failure (except when memory ran out); it
     // holds the message and must be closed.
     std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    const int extended = db_ ? sqlite3_extended_errcode(db_) : rc;
     sqlite3_close(db_);
     db_ = nullptr;
-    throw SqliteError(rc, std::move(message));
+    throw SqliteError(rc, std::move(message), extended);
   }
   sqlite3_busy_timeout(db_, BUSY_TIMEOUT_MS);
 }
@@ -81,7 +84,8 @@ Connection Connection::open_read_only_uri(const std::string& uri) {
 }
 
 void Connection::raise(int rc) const {
-  throw SqliteError(rc, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+  if (db_ == nullptr) throw SqliteError(rc, sqlite3_errstr(rc));
+  throw SqliteError(rc, sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
 }
 
 void Connection::execute(const std::string& sql) {

@@ -25,14 +25,18 @@ const char* error_kind(int result_code) noexcept;
 
 class SqliteError : public utils::Error {
  public:
-  SqliteError(int result_code, std::string message);
+  SqliteError(int result_code, std::string message, int extended_code = 0);
   const char* type_name() const noexcept override { return error_kind(code_); }
-  // The (possibly extended) result code; primary_code() its low 8 bits.
+  // The result code of the failed call; primary_code() its low 8 bits.
   int code() const noexcept { return code_; }
   int primary_code() const noexcept { return code_ & 0xff; }
+  // The connection's extended result code (SQLITE_CORRUPT_INDEX, ...), or
+  // code() when there is none.
+  int extended_code() const noexcept { return extended_code_; }
 
  private:
   int code_;
+  int extended_code_;
 };
 
 enum class OpenMode {

@@ -69,6 +69,12 @@ TEST(SqliteConnection, ReportsTheEnginesKindAndMessage) {
   sqlite::Connection writer(dir.file("a.db"), sqlite::OpenMode::read_write);
   expect_error([&] { writer.execute("INSERT INTO t VALUES (1, NULL)"); },
                "IntegrityError: NOT NULL constraint failed: t.y");
+  try {
+    writer.execute("INSERT INTO t VALUES (1, NULL)");
+  } catch (const sqlite::SqliteError& e) {
+    EXPECT_EQ(e.primary_code(), SQLITE_CONSTRAINT);
+    EXPECT_EQ(e.extended_code(), SQLITE_CONSTRAINT_NOTNULL);
+  }
   expect_error([&] { writer.prepare("SELECT missing_column FROM t"); }, "OperationalError: no such column: missing_column");
 
   sqlite::Connection reader(dir.file("a.db"), sqlite::OpenMode::read_only);
