@@ -10,7 +10,7 @@
 
 #include "core/utils/text.hpp"
 
-namespace core::install_preflight {
+namespace core::install_preflight::snapshot {
 
 namespace {
 
@@ -167,4 +167,4 @@ void normalize_snapshot(const std::string& snapshot) {
   }
 }
 
-}  // namespace core::install_preflight
+}  // namespace core::install_preflight::snapshot

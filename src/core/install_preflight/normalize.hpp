@@ -6,7 +6,7 @@
 
 #include "core/install_preflight/snapshot_workspace.hpp"
 
-namespace core::install_preflight {
+namespace core::install_preflight::snapshot {
 
 // Brings the main copy of a capture to its committed state (a copied hot
 // journal rolled back, a copied write-ahead log checkpointed into it), checks
@@ -19,4 +19,4 @@ namespace core::install_preflight {
 // the disk is full, ...), which says nothing about the user's database.
 void normalize_snapshot(const std::string& snapshot);
 
-}  // namespace core::install_preflight
+}  // namespace core::install_preflight::snapshot

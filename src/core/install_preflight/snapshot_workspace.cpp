@@ -12,7 +12,7 @@
 #include "core/platform/private_folder.hpp"
 #include "core/platform/sha256.hpp"
 
-namespace core::install_preflight {
+namespace core::install_preflight::snapshot {
 
 namespace fs = platform::fs;
 using platform::file_stream::FileReader;
@@ -262,4 +262,4 @@ void SnapshotWorkspace::close() {
                                               last_error.value_or("None"));
 }
 
-}  // namespace core::install_preflight
+}  // namespace core::install_preflight::snapshot

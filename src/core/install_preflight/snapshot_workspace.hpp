@@ -18,7 +18,7 @@
 #include "core/platform/file_stream.hpp"
 #include "core/utils/errors.hpp"
 
-namespace core::install_preflight {
+namespace core::install_preflight::snapshot {
 
 // Sidecars copied beside the master's copy, in this order.
 inline constexpr std::array<std::string_view, 2> COPIED_SIDECARS{"-wal", "-journal"};
@@ -103,4 +103,4 @@ class SnapshotWorkspace {
   SnapshotSeams seams_;
 };
 
-}  // namespace core::install_preflight
+}  // namespace core::install_preflight::snapshot

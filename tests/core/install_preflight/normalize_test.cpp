@@ -7,7 +7,7 @@
 #include "core/install_preflight/snapshot_test_support.hpp"
 #include "core/install_preflight/snapshot_workspace.hpp"
 
-namespace ip = core::install_preflight;
+namespace ip = core::install_preflight::snapshot;
 namespace fs = core::platform::fs;
 using namespace snapshot_test;
 

@@ -11,11 +11,31 @@
 #include "core/utils/errors.hpp"
 #include "core/install_preflight/snapshot_test_support.hpp"
 
-namespace ip = core::install_preflight;
+namespace ip = core::install_preflight::snapshot;
 namespace fs = core::platform::fs;
 using namespace snapshot_test;
 
 namespace {
+
+// Makes `link` a link to the folder `target`: a junction on Windows when the
+// system can make one, else a symbolic link. False when neither is possible.
+bool link_folder(const std::string& target, const std::string& link, std::string& why) {
+  if (kWindows) {
+    try {
+      fs::create_junction(target, link);
+      return true;
+    } catch (const core::utils::OSError& e) {
+      why = e.message();
+    }
+  }
+  try {
+    fs::create_symlink(target, link, true);
+    return true;
+  } catch (const core::utils::OSError& e) {
+    why += (why.empty() ? "" : "; ") + e.message();
+    return false;
+  }
+}
 
 class CaptureTest : public ::testing::Test {
   public:
@@ -288,15 +308,14 @@ TEST_F(CaptureTest, CloseRemovesLinksWithoutEnteringThem) {
   workspace_.capture(master_, "A");
   const std::string folder = *workspace_.directory();
   fs::make_directory(fs::join(folder, "sub"));
+  std::string why;
+  if (!link_folder(outside, fs::join(fs::join(folder, "sub"), "link"), why)) {
+    GTEST_SKIP() << "no folder links here: " << why;
+  }
   try {
-    if (kWindows) {
-      fs::create_junction(outside, fs::join(folder, "sub\\link"));
-    } else {
-      fs::create_symlink(outside, fs::join(folder, "sub/link"), true);
-      fs::create_symlink(fs::join(outside, "keep.txt"), fs::join(folder, "file-link"));
-    }
-  } catch (const core::utils::OSError& e) {
-    GTEST_SKIP() << "no links here: " << e.message();
+    fs::create_symlink(fs::join(outside, "keep.txt"), fs::join(folder, "file-link"));
+  } catch (const core::utils::OSError&) {
+    // a file link is a bonus where the system allows it
   }
   workspace_.close();
   EXPECT_FALSE(exists(folder));
@@ -375,15 +394,16 @@ TEST(SnapshotParent, TempMustBeAnExistingFolder) {
   EXPECT_EQ(ip::snapshot_parent_in(local), fs::join(local, "Temp"));
   fs::remove_directory(fs::join(local, "Temp"));
 
+}
+
+TEST(SnapshotParent, TempMayBeALinkToAFolder) {
+  TempDir tmp;
+  const std::string local = tmp / "Local";
+  fs::make_directory(local);
   fs::make_directory(tmp / "real");
-  try {
-    if (kWindows) {
-      fs::create_junction(tmp / "real", fs::join(local, "Temp"));
-    } else {
-      fs::create_symlink(tmp / "real", fs::join(local, "Temp"), true);
-    }
-  } catch (const core::utils::OSError& e) {
-    GTEST_SKIP() << "no links here: " << e.message();
+  std::string why;
+  if (!link_folder(tmp / "real", fs::join(local, "Temp"), why)) {
+    GTEST_SKIP() << "no folder links here: " << why;
   }
   EXPECT_EQ(ip::snapshot_parent_in(local), fs::join(local, "Temp"));
 }
