@@ -19,6 +19,10 @@ void create_private_directory(const std::string& path);
 // when the folder itself is absent); the folder itself must not be a link.
 void remove_tree(const std::string& path);
 
+// Who may open a folder, for checks: its access list in SDDL form (Windows,
+// e.g. "D:P(A;OICI;FA;;;SY)...") or its permission bits in octal (POSIX, "0700").
+std::string access_description(const std::string& path);
+
 // `count` characters drawn uniformly at random from `alphabet` (non-empty)
 // with the system's cryptographic random source.
 std::string random_characters(std::size_t count, std::string_view alphabet);

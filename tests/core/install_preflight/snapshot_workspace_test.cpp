@@ -323,11 +323,30 @@ TEST_F(CaptureTest, CloseRemovesLinksWithoutEnteringThem) {
 }
 
 TEST_F(CaptureTest, FolderIsOwnerOnly) {
-  if (kWindows) GTEST_SKIP() << "the access list is checked on POSIX modes only";
   write_bytes(master_, "M");
   make_workspace();
   workspace_.capture(master_, "A");
-  EXPECT_EQ(fs::lstat(*workspace_.directory()).mode & 0777u, 0700u);
+  const std::string access =
+      core::platform::private_folder::access_description(*workspace_.directory());
+  if (!kWindows) {
+    EXPECT_EQ(access, "0700");
+    return;
+  }
+  // Every entry admits SYSTEM, Administrators or one user's SID, and the
+  // user is among them. (Windows also keeps the list protected from
+  // inheritance, "D:P"; Wine derives the list it reports from Unix modes and
+  // keeps neither that flag nor the Administrators entry.)
+  ASSERT_EQ(access.rfind("D:", 0), 0u) << access;
+  bool user = false;
+  for (std::size_t at = access.find('('); at != std::string::npos; at = access.find('(', at + 1)) {
+    const std::string entry = access.substr(at, access.find(')', at) - at + 1);
+    if (entry.rfind("(A;OICI;FA;;;S-1-5-", 0) == 0) {
+      user = true;
+      continue;
+    }
+    EXPECT_TRUE(entry == "(A;OICI;FA;;;SY)" || entry == "(A;OICI;FA;;;BA)") << entry;
+  }
+  EXPECT_TRUE(user) << access;
 }
 
 TEST_F(CaptureTest, FolderCreationFailureIsNotASnapshotError) {

@@ -106,6 +106,15 @@ void remove_tree(const std::string& path) {
   if (::rmdir(path.c_str()) != 0) utils::throw_errno(errno, path);
 }
 
+std::string access_description(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) utils::throw_errno(errno, path);
+  const unsigned bits = info.st_mode & 07777;
+  std::string text;
+  for (int shift = 9; shift >= 0; shift -= 3) text.push_back(static_cast<char>('0' + ((bits >> shift) & 7)));
+  return text;
+}
+
 std::string random_characters(std::size_t count, std::string_view alphabet) {
   const auto n = static_cast<unsigned>(alphabet.size());
   // Values at or above `limit` are drawn again, so every character is equally likely.

@@ -1,5 +1,6 @@
 #include <windows.h>
 #include <bcrypt.h>
+#include <aclapi.h>
 #include <sddl.h>
 
 #include <memory>
@@ -157,6 +158,22 @@ void remove_tree(const std::string& path) {
     remove_contents(folder, path);
   }
   if (!::RemoveDirectoryW(folder.c_str())) utils::throw_winerror(::GetLastError(), path);
+}
+
+std::string access_description(const std::string& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD status = ::GetNamedSecurityInfoW(wide(path).c_str(), SE_FILE_OBJECT,
+                                               DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                               nullptr, nullptr, &descriptor);
+  if (status != ERROR_SUCCESS) utils::throw_winerror(status, path);
+  std::unique_ptr<void, LocalFreer> owned(descriptor);
+  LPWSTR text = nullptr;
+  if (!::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+    utils::throw_winerror(::GetLastError(), path);
+  }
+  std::unique_ptr<void, LocalFreer> owned_text(text);
+  return narrow(text);
 }
 
 std::string random_characters(std::size_t count, std::string_view alphabet) {
