@@ -161,3 +161,42 @@ TEST_F(ClassifyTest, RealInspectionOfEmptyDamagedAndUnstampedCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the migration histories this release packages.
+class ClassifyPackagedTest : public ClassifyTest {
+ public:
+  std::string stamped(const std::vector<std::string>& revisions, const std::vector<std::string>& tables) {
+    const std::string path = copy_with(tables);
+    Db db(path);
+    for (const auto& r : revisions) db.exec("INSERT INTO alembic_version VALUES ('" + r + "')");
+    return path;
+  }
+};
+
+TEST_F(ClassifyPackagedTest, VerdictsFromThePackagedHistories) {
+  const std::string head = si::packaged_schema_policy("ComponentInventory").head_revision;
+  const std::vector<std::string> inventory_tables{"catalog_index", "inventory_item"};
+
+  EXPECT_EQ(insp::classify_snapshot("ComponentInventory", stamped({head}, inventory_tables), "/u/100%/x"),
+            (insp::SnapshotVerdict{FindingCode::CURRENT, {head}, head, std::nullopt}));
+
+  EXPECT_EQ(insp::classify_snapshot("ComponentInventory", stamped({head}, {"catalog_index"}), "/u/x"),
+            (insp::SnapshotVerdict{FindingCode::WRONG_DOMAIN_DATABASE, {head}, head,
+                                   "Missing required tables: inventory_item"}));
+
+  const insp::SnapshotVerdict other =
+      insp::classify_snapshot("ComponentCatalog", stamped({head}, {"model", "manufacturer"}), "/u/x");
+  EXPECT_EQ(other.code, FindingCode::WRONG_DOMAIN_DATABASE);
+  EXPECT_EQ(other.detail, std::optional<std::string>("Revision belongs to a different database family."));
+  EXPECT_EQ(other.revisions, std::vector<std::string>{head});
+
+  const insp::SnapshotVerdict future =
+      insp::classify_snapshot("ArrowInventory", stamped({"ffffffffffff"}, {}), "/u/x");
+  EXPECT_EQ(future.code, FindingCode::FUTURE_OR_UNKNOWN_SCHEMA);
+  EXPECT_EQ(future.detail, std::nullopt);
+  EXPECT_EQ(future.head_revision, std::optional<std::string>(head));
+}
+
+}  // namespace
