@@ -44,10 +44,14 @@ struct Metadata {
 
 // Metadata of the path itself (links not followed). Throws FileNotFoundError
 // when it does not exist (also when a folder on its way is missing).
+// On Windows `mode` is what CPython's os.stat synthesises from the attributes.
 Metadata lstat(const std::string& path);
 // Metadata of what the path names, following links.
 Metadata stat(const std::string& path);
-// As lstat/stat, but nullopt for an absent path; other errors throw.
+// As lstat/stat, but nullopt for an absent path; other errors throw. "Absent"
+// is what pathlib's exists() reads as absent: also a file where a folder is
+// expected on the way, a link loop; on Windows "drive not ready" and an
+// invalid name.
 std::optional<Metadata> lstat_if_exists(const std::string& path);
 std::optional<Metadata> stat_if_exists(const std::string& path);
 
@@ -78,12 +82,21 @@ void make_directories(const std::string& path);         // with missing parents;
 void remove_file(const std::string& path);
 void remove_directory(const std::string& path);         // empty folder only
 
+// Links, for tests and tools. A symbolic link on Windows may need a privilege
+// or developer mode; a junction needs neither. Outside Windows there are no
+// junctions: create_junction throws OSError.
+void create_symlink(const std::string& target, const std::string& link,
+                    bool target_is_directory = false);
+void create_junction(const std::string& target, const std::string& link);
+
 // Pure path texts, by the platform's rules (Windows: "\" and "/" separate,
 // drives and UNC prefixes; POSIX: "/").
 char preferred_separator();
 bool is_separator(char c);
 bool is_absolute(std::string_view path);
 std::string join(std::string_view base, std::string_view name);
+// The parent as pathlib gives it: "." for a single relative name, the anchor
+// for the anchor itself.
 std::string parent_path(std::string_view path);
 std::string file_name(std::string_view path);   // last component
 std::string suffix(std::string_view path);      // ".db" of "a/b.db", "" when none
