@@ -147,7 +147,19 @@ TEST_F(BuildTest, PayloadFaults) {
   for (const std::string& not_dist : {tmp.path("absent"), file}) {
     EXPECT_EQ(refusal_of([&] { res::payload_digests(not_dist); }), "Not a build output folder: " + not_dist);
   }
-  if (!make_folder_link(dist.path(), tmp.path("linked-dist"))) GTEST_SKIP();
+  const std::string locked = dist.folder("locked");
+  {
+    res::seams::ScopedHook hook([&](res::seams::Point point, const std::string& path) {
+      if (point == res::seams::Point::list_folder && path == locked) core::utils::throw_errno(EACCES, path);
+    });
+    const std::string message = refusal_of([&] { res::payload_digests(dist.path()); });
+    EXPECT_EQ(message.rfind("Cannot completely read " + dist.path() + ": ", 0), 0u) << message;
+  }
+}
+
+TEST_F(BuildTest, LinksInThePayload) {
+  const std::string file = tmp.write("plain-file", "x");
+  if (!make_folder_link(dist.path(), tmp.path("linked-dist"))) GTEST_SKIP() << "no folder links here";
   EXPECT_EQ(refusal_of([&] { res::payload_digests(tmp.path("linked-dist")); }),
             "Not a build output folder: " + tmp.path("linked-dist"));
   ASSERT_TRUE(make_file_link(file, dist.path("lib/link.dll")));
@@ -156,13 +168,6 @@ TEST_F(BuildTest, PayloadFaults) {
   tmp.folder("elsewhere");
   ASSERT_TRUE(make_folder_link(tmp.path("elsewhere"), dist.path("plugins")));
   EXPECT_EQ(refusal_of([&] { build(); }), "Linked folder in build: " + dist.path("plugins"));
-  stdfs::remove(dist.path("plugins"));
-  const std::string locked = dist.folder("locked");
-  res::seams::ScopedHook hook([&](res::seams::Point point, const std::string& path) {
-    if (point == res::seams::Point::list_folder && path == locked) core::utils::throw_errno(EACCES, path);
-  });
-  const std::string message = refusal_of([&] { res::payload_digests(dist.path()); });
-  EXPECT_EQ(message.rfind("Cannot completely read " + dist.path() + ": ", 0), 0u) << message;
 }
 
 }  // namespace

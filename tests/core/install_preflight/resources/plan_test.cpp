@@ -213,6 +213,7 @@ TEST_F(PlanTest, LinkInsideATreeRefusesWithoutDeleting) {
 class SwappedFolderTest : public PlanTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(SwappedFolderTest, RefusesWithoutDeletingOutside) {
+  if (!folder_links_supported()) GTEST_SKIP() << "no folder links here";
   install_older_release();
   const std::string swapped = GetParam();  // relative to the installation folder
   const std::string file = dest.path(std::string(kAlembic) + "/versions/0000_old.py");
@@ -225,7 +226,7 @@ TEST_P(SwappedFolderTest, RefusesWithoutDeletingOutside) {
     linked = make_folder_link(tmp.path("copy"), dest.path(swapped));
   });
   const std::string message = refusal_of([&] { reconcile(dest.path(), manifest); });
-  if (!linked) GTEST_SKIP() << "no folder links here";
+  ASSERT_TRUE(linked);
   EXPECT_EQ(message, "Linked resource folder: " + dest.path(swapped));
   const std::string inside_copy = swapped == "core" ? "database/alembic/versions/0000_old.py"
                                   : swapped == std::string(kAlembic) ? "versions/0000_old.py"

@@ -111,6 +111,16 @@ inline bool make_file_link(const std::string& target, const std::string& link) {
   return !ec;
 }
 
+// Whether this platform lets the tests make folder links.
+inline bool folder_links_supported() {
+  static const bool supported = [] {
+    TempFolder probe;
+    probe.folder("target");
+    return make_folder_link(probe.path("target"), probe.path("link"));
+  }();
+  return supported;
+}
+
 // What one release ships in one tree: relative path -> bytes.
 using TreeFiles = std::map<std::string, std::string>;
 
