@@ -8,7 +8,11 @@ if(WIN32)
     message(FATAL_ERROR "Windows dependencies missing in ${_win}: run scripts/setup first")
   endif()
 
+  # Debian's SQLITE_* options (one per line), so that both builds accept the
+  # same schemas; a new amalgamation from scripts/setup reconfigures.
   file(STRINGS "${_win}/sqlite/options.txt" _sqlite_defs)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${_win}/sqlite/options.txt" "${_win}/sqlite/version")
   add_library(vxl_sqlite3 STATIC "${_win}/sqlite/sqlite3.c")
   # Only the header is exposed: the folder also holds a file named "version",
   # which would shadow the standard header <version>.
