@@ -1,7 +1,56 @@
 #include "core/platform/console.hpp"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/utils/errors.hpp"
+
 namespace core::platform {
 
 void set_stdout_binary() {}
+
+void prepare_standard_streams() { std::signal(SIGPIPE, SIG_IGN); }
+
+std::string to_text_mode(std::string_view text) { return std::string(text); }
+
+namespace {
+
+void write_all(std::FILE* stream, std::string_view bytes) {
+  if (bytes.empty()) return;
+  errno = 0;
+  const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), stream);
+  if (written != bytes.size()) core::utils::throw_errno(errno ? errno : EIO);
+}
+
+}  // namespace
+
+void write_stdout(std::string_view bytes) { write_all(stdout, bytes); }
+
+void flush_stdout() {
+  errno = 0;
+  if (std::fflush(stdout) != 0) core::utils::throw_errno(errno ? errno : EIO);
+}
+
+void write_stderr(std::string_view bytes) {
+  write_all(stderr, bytes);
+  std::fflush(stderr);
+}
+
+std::optional<int> stdout_console_columns() {
+  struct winsize size {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return std::nullopt;
+  return static_cast<int>(size.ws_col);
+}
+
+std::optional<std::string> environment_variable(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
 
 }  // namespace core::platform

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 
 #include "core/utils/json.hpp"
+#include "support/child_process.hpp"
 #include "resource_fixture.hpp"
 
 namespace resources_test {
@@ -21,42 +21,14 @@ constexpr const char* kLineEnd = "\n";
 #endif
 
 struct ProgramRun {
-  int exit_code = -1;
+  unsigned long exit_code = 0;
   std::string out;
   std::string err;
 };
 
-std::string quoted(const std::string& arg) {
-  std::string out = "\"";
-  out.append(arg);
-  out.push_back('"');
-  return out;
-}
-
-// Runs the program with the arguments (ASCII texts without quotes).
-ProgramRun run_program(const TempFolder& scratch, const std::vector<std::string>& args) {
-  std::string command = quoted(std::string(VXL_PROGRAM_PATH));
-  for (const auto& arg : args) {
-    command.push_back(' ');
-    command.append(quoted(arg));
-  }
-  command.append(" > ");
-  command.append(quoted(scratch.path("stdout.txt")));
-  command.append(" 2> ");
-  command.append(quoted(scratch.path("stderr.txt")));
-#ifdef _WIN32
-  command = "\"" + command + "\"";  // cmd /c strips one pair of quotes
-#endif
-  const int status = std::system(command.c_str());
-  ProgramRun run;
-#ifdef _WIN32
-  run.exit_code = status;
-#else
-  run.exit_code = (status >> 8) & 0xFF;
-#endif
-  run.out = scratch.read("stdout.txt");
-  run.err = scratch.read("stderr.txt");
-  return run;
+ProgramRun run_program(const TempFolder&, const std::vector<std::string>& args) {
+  const vxl_test::ProcessResult result = vxl_test::run_process(VXL_PROGRAM_PATH, args);
+  return ProgramRun{result.exit_code, result.out, result.err};
 }
 
 class ResourcesCommandTest : public ::testing::Test {
@@ -137,7 +109,8 @@ TEST_F(ResourcesCommandTest, ReconcileDeletesExactlyTheObsoleteScripts) {
   expected["plan"] = expected_plan();
   EXPECT_EQ(run.out, line(expected));
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  for (const auto& obsolete : expected_plan().find("obsolete")->as_array()) {
+  const json::Value plan = expected_plan();
+  for (const auto& obsolete : plan.find("obsolete")->as_array()) {
     expected_files.erase(obsolete.as_string());
   }
   EXPECT_EQ(dest.snapshot(), expected_files);
