@@ -75,6 +75,10 @@ TEST_F(ProgramTest, UsageErrors) {
       {{"resources", "check", "--destination", "d", "--manifest", "m", "--expected-manifest-sha256", "s"},
        resources_usage,
        "usage error: argument action: invalid choice: 'check' (choose from 'plan', 'reconcile', 'verify')\n"},
+      // Arguments arrive as Unicode text (UTF-16 on Windows).
+      {{"resources", "pl\xc3\xa4n\xe2\x82\xac"}, resources_usage,
+       "usage error: argument action: invalid choice: 'pl\xc3\xa4n\xe2\x82\xac' (choose from 'plan', 'reconcile', "
+       "'verify')\n"},
       // An invalid request: only the one line.
       {{"--session-id", "bad id!", "--destination", "D:\\x"}, "",
        "usage error: session_id must be 8-128 characters of [A-Za-z0-9._-].\n"},
@@ -201,6 +205,19 @@ TEST_F(ProgramTest, ResourcesReportIsOneLine) {
   EXPECT_EQ(report.find("action")->as_string(), "plan");
   EXPECT_EQ(report.find("status")->as_string(), "refused");
   EXPECT_TRUE(report.find("detail") && !report.find("plan"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProgramManifestTest, WindowsExecutableRunsAsInvokerAndIsLongPathAware) {
+  if (!vxl_test::running_on_windows()) GTEST_SKIP() << "only the Windows executable carries a manifest";
+  const std::string image = read(VXL_PROGRAM_PATH);
+  EXPECT_NE(image.find("<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"), std::string::npos);
+  EXPECT_NE(image.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true"
+                       "</longPathAware>"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <set>
 #include <utility>
 
@@ -353,6 +354,18 @@ bool match_positionals(std::string_view pattern, std::size_t pos, std::size_t re
   return false;
 }
 
+// argparse's _print_message: a text that cannot be written is dropped.
+void print_message(Streams& streams, bool to_out, const std::string& text) {
+  try {
+    if (to_out) {
+      streams.out(text);
+    } else {
+      streams.err(text);
+    }
+  } catch (const std::exception&) {
+  }
+}
+
 }  // namespace
 
 const std::optional<std::string>& Namespace::get(std::string_view dest) const {
@@ -568,7 +581,7 @@ Namespace Parser::parse_args(const std::vector<std::string>& args, Streams& stre
         }
       }
       if (action.is_help) {
-        streams.out(format_help());
+        print_message(streams, true, format_help());
         exit(0);
       }
       if (!strings.empty()) ns.set(action.argument.dest, strings.back());
@@ -848,8 +861,8 @@ std::string Parser::format_help(int width) const {
 }
 
 void Parser::error(const std::string& message, Streams& streams) const {
-  streams.err(format_usage());
-  streams.err(prog_ + ": error: " + message + "\n");
+  print_message(streams, false, format_usage());
+  print_message(streams, false, prog_ + ": error: " + message + "\n");
   exit(2);
 }
 

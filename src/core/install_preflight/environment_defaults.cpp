@@ -1,31 +1,25 @@
 // The production providers of PreflightEnvironment.
-//
-// Until the environment probes are wired in, only the clock is real; the
-// other providers refuse with a RuntimeError, which the assessment reports
-// as an unexpected failure.
 
-#include <stdexcept>
+#include <memory>
 
+#include "core/install_preflight/identity.hpp"
 #include "core/install_preflight/request.hpp"
+#include "core/install_preflight/settings_source.hpp"
+#include "core/utils/file_tools.hpp"
 
 namespace core::install_preflight {
 
-namespace {
-
-[[noreturn]] void not_wired(const char* what) {
-  throw core::utils::RuntimeError(std::string(what) + " is not available in this build.");
-}
-
-}  // namespace
-
 PreflightEnvironment PreflightEnvironment::defaults() {
   PreflightEnvironment env;
-  env.resolve_identity = []() -> contracts::UserIdentity { not_wired("The user resolver"); };
-  env.settings_source = [](const contracts::UserIdentity&) -> SettingsSourcePtr {
-    not_wired("The settings source");
+  env.resolve_identity = [] { return identity::resolve_initiating_user(); };
+  env.settings_source = [](const contracts::UserIdentity& user) -> SettingsSourcePtr {
+    return std::make_shared<settings_source::WindowsRegistrySettingsSource>(user.sid);
   };
-  env.data_dir = []() -> std::string { not_wired("The per-user data folder"); };
-  env.snapshot_parent = []() -> std::string { not_wired("The snapshot parent folder"); };
+  env.data_dir = [] { return core::utils::app_data_dir(false); };
+  // TEMPORARY until the snapshot parent of the snapshots module lands.
+  env.snapshot_parent = []() -> std::string {
+    throw core::utils::RuntimeError("The snapshot parent folder is not available in this build.");
+  };
   env.now = utc_now;
   return env;
 }

@@ -8,15 +8,29 @@ namespace core::install_preflight::snapshot {
 
 namespace fs = core::platform::fs;
 
+namespace {
+
+// The metadata, or nullopt when the path does not exist (the error is of the
+// FileNotFoundError kind, also for a missing folder on the way). Every other
+// error propagates.
+std::optional<fs::Metadata> metadata(const std::string& path, bool follow) {
+  try {
+    return follow ? fs::stat(path) : fs::lstat(path);
+  } catch (const utils::FileNotFoundError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
 Fingerprint fingerprint(const std::string& path) {
-  std::optional<fs::Metadata> m = fs::lstat_if_exists(path);
+  std::optional<fs::Metadata> m = metadata(path, false);
   if (!m) return Fingerprint{};
   if (m->type == fs::EntryType::reparse_other && !m->is_name_surrogate()) {
     // A reparse point that is no name surrogate (deduplicated or cloud files)
     // stands for its own content: its identity is that of what it opens.
-    std::optional<fs::Metadata> followed = fs::stat_if_exists(path);
-    if (!followed) return Fingerprint{};
-    m = followed;
+    m = metadata(path, true);
+    if (!m) return Fingerprint{};
   }
   Fingerprint f;
   f.exists = true;

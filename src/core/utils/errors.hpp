@@ -32,8 +32,10 @@ class Error : public std::exception {
 // Declares an error type `Name` derived from `Base` whose printed type name is "Name".
 #define VXL_DEFINE_ERROR(Name, Base)                                      \
   class Name : public Base {                                              \
+    using vxl_base_type = Base;                                           \
+                                                                          \
    public:                                                                \
-    using Base::Base;                                                     \
+    using vxl_base_type::vxl_base_type;                                   \
     const char* type_name() const noexcept override { return #Name; }     \
   }
 

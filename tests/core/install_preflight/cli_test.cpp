@@ -143,6 +143,14 @@ TEST(CliTest, ResourcesReports) {
   }
 }
 
+TEST(CliTest, HelpThatCannotBeWrittenStillEndsWithZero) {
+  FakeConsole console;
+  console.fail_out = true;
+  EXPECT_EQ(run({"--help"}, console, fake_services()), 0);
+  EXPECT_EQ(run({"resources", "-h"}, console, fake_services()), 0);
+  EXPECT_EQ(console.err_text, "");
+}
+
 TEST(CliTest, ResourcesParserRefusalHasNoReport) {
   FakeConsole console;
   bool called = false;

@@ -55,3 +55,10 @@ TEST(Sidecar, NamesAndRoots) {
   EXPECT_EQ(snap::ALL_SIDECARS[2], "-journal");
   EXPECT_THROW(snap::sidecar(test_support::kWindowsBuild ? "D:\\" : "/", "-wal"), core::utils::ValueError);
 }
+
+TEST(Fingerprint, FileInPlaceOfAFolderIsNoAbsence) {
+  if (test_support::kWindowsBuild) GTEST_SKIP() << "Windows reports such a path as not found";
+  test_support::ScratchDir dir;
+  fs::write_file(dir.path("plain"), "");
+  EXPECT_THROW(snap::fingerprint(dir.path("plain/x.db")), core::utils::OSError);
+}

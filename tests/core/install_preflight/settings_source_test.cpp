@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <tuple>
 
+#include "core/platform/process_identity.hpp"
 #include "core/platform/system_messages.hpp"
 #include "core/utils/errors.hpp"
 #include "core/utils/text.hpp"
@@ -234,4 +236,39 @@ TEST(WindowsRegistrySettingsSource, DeniedLocationStopsTheSearch) {
   EXPECT_EQ(v.source, "user-org");
   EXPECT_EQ(v.detail.value_or("").rfind("PermissionError: ", 0), 0u);
   EXPECT_EQ(fake.reads, (std::vector<std::string>{kUser, kUserOrg}));
+}
+
+// Against the system's registry (Wine's on the Windows leg): values written
+// with the registry tool under HKCU are read back under HKEY_USERS\<sid>.
+TEST(WindowsRegistrySettingsSource, SystemRegistry) {
+#ifndef _WIN32
+  GTEST_SKIP() << "there is no registry here";
+#else
+  const std::string sid = core::platform::process_identity::own_identity().sid;
+  const std::string org = "VxlTestOrg" + std::to_string(std::random_device{}());
+  const std::string base = "HKCU\\Software\\" + org + "\\Vexlo\\";
+  const auto reg_add = [](const std::string& key, const std::string& type, const std::string& data) {
+    const std::string command =
+        "reg add \"" + key + "\" /v db_path /t " + type + " /d \"" + data + "\" /f >NUL 2>&1";
+    return std::system(command.c_str());
+  };
+  ASSERT_EQ(reg_add(base + "ComponentCatalog", "REG_SZ", "C:\\data\\c.db"), 0);
+  ASSERT_EQ(reg_add(base + "ComponentInventory", "REG_DWORD", "7"), 0);
+  ASSERT_EQ(reg_add(base + "ArrowInventory", "REG_EXPAND_SZ", "%VXL_UNSET_VARIABLE%\\a.db"), 0);
+  const ss::WindowsRegistrySettingsSource source(sid, org);
+  const auto catalog = source.read_db_path("ComponentCatalog");
+  const auto inventory = source.read_db_path("ComponentInventory");
+  const auto arrows = source.read_db_path("ArrowInventory");
+  const auto other = source.read_db_path("Other");
+  const ss::WindowsRegistrySettingsSource stranger("S-1-5-21-9-9-9-9", org);
+  const auto unloaded = stranger.read_db_path("ComponentCatalog");
+  std::system(("reg delete \"HKCU\\Software\\" + org + "\" /f >NUL 2>&1").c_str());
+
+  EXPECT_EQ(catalog, (SettingValue{SettingState::PRESENT, "C:\\data\\c.db", {}, "user"}));
+  EXPECT_EQ(inventory, (SettingValue{SettingState::INVALID, {}, "Unexpected registry value type 4.", "user"}));
+  EXPECT_EQ(arrows, (SettingValue{SettingState::PRESENT, "%VXL_UNSET_VARIABLE%\\a.db", {}, "user"}));
+  EXPECT_EQ(other, SettingValue{});
+  EXPECT_EQ(unloaded,
+            (SettingValue{SettingState::UNREADABLE, {}, "User registry hive unavailable: FileNotFoundError", "user"}));
+#endif
 }

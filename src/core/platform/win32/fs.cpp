@@ -314,10 +314,12 @@ std::string resolve(const std::string& path) {
       current = narrow(had_prefix ? final : strip_prefix(final));
       break;
     }
+    // The errors after which a shorter prefix is tried, as CPython's
+    // non-strict realpath has them; any other error propagates.
     switch (error) {
       case ERROR_INVALID_FUNCTION: case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND:
       case ERROR_ACCESS_DENIED: case ERROR_NOT_READY: case ERROR_SHARING_VIOLATION:
-      case ERROR_NOT_SUPPORTED: case ERROR_BAD_NETPATH: case ERROR_BAD_NET_NAME:
+      case ERROR_NOT_SUPPORTED: case ERROR_BAD_NET_NAME:
       case ERROR_INVALID_PARAMETER: case ERROR_INVALID_NAME: case ERROR_BAD_PATHNAME:
       case ERROR_CANT_ACCESS_FILE: case ERROR_CANT_RESOLVE_FILENAME:
       // Wine cannot name a final path beyond MAX_PATH: a shorter prefix does.
