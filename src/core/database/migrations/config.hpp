@@ -12,9 +12,11 @@ namespace core::database::migrations {
 
 class Config {
  public:
-  // Values are checked as the tool's interpolating parser checks them: a "%"
-  // that is not "%%" or "%(name)s" raises ValueError
-  // "invalid interpolation syntax in <repr> at position <n>".
+  // Values are checked as the tool's interpolating parser checks them, with
+  // one difference: every "%" raises ValueError
+  // "invalid interpolation syntax in <repr> at position <n>" (n: the index of
+  // the first "%"), also in "%%" and "%(name)s", which the tool would read
+  // back as another text than was set.
   void set_main_option(std::string name, std::string value);
   void set_section_option(std::string section, std::string name, std::string value);
 

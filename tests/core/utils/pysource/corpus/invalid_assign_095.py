@@ -1,0 +1,1 @@
+for f() in z: pass

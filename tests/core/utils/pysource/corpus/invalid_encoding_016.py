@@ -1,0 +1,3 @@
+
+# coding: ascii
+y = 'é'

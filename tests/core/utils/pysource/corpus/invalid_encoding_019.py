@@ -1,0 +1,2 @@
+# Coding: latin-1
+x = 'é'

@@ -1,0 +1,2 @@
+# coding: US_ASCII
+x = 'é'

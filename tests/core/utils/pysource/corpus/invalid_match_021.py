@@ -1,0 +1,2 @@
+match x:
+    case C(b=1, a): pass

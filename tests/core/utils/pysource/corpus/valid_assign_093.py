@@ -1,0 +1,1 @@
+for x.y in z: pass

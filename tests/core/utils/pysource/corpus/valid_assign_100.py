@@ -1,0 +1,1 @@
+for 'a'.x in y: pass

@@ -1,0 +1,3 @@
+class A(B, metaclass=M):
+    x = 1
+    def f(self): pass

@@ -1,0 +1,3 @@
+@d.e(f)
+@g
+class A: pass

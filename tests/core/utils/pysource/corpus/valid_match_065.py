@@ -1,0 +1,2 @@
+match x:
+    case str() | bytes(): pass

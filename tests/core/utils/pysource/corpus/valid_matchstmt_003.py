@@ -1,0 +1,1 @@
+match[x]: int = 1

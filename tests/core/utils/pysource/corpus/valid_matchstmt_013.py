@@ -1,0 +1,2 @@
+match x if y else z:
+    case 1: pass

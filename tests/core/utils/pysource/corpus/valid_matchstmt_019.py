@@ -1,0 +1,4 @@
+def f():
+    match x:
+        case [a, b]:
+            return a
