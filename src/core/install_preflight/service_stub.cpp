@@ -1,6 +1,6 @@
-// TEMPORARY: stands in for the assessment service and the target identity
-// until they land; delete this file then. The stand-in check ends as the
-// real one does when its first step fails unexpectedly.
+// TEMPORARY: stands in for the assessment service until it lands; delete
+// this file then. The stand-in check ends as the real one does when its first
+// step fails unexpectedly.
 
 #include "core/install_preflight/service.hpp"
 
@@ -29,10 +29,6 @@ contracts::EligibilityResult assess_eligibility(const PreflightRequest& request,
                                       findings,
                                       started,
                                       isoformat(env.now())};
-}
-
-contracts::TargetIdentity target_identity() {
-  throw core::utils::RuntimeError("The target identity is not available in this build.");
 }
 
 }  // namespace core::install_preflight

@@ -30,6 +30,8 @@ class Error : public std::exception {
 };
 
 // Declares an error type `Name` derived from `Base` whose printed type name is "Name".
+// `Base` may be qualified (utils::Error): its constructors are inherited
+// through an alias.
 #define VXL_DEFINE_ERROR(Name, Base)                                      \
   class Name : public Base {                                              \
     using vxl_base_type = Base;                                           \
