@@ -50,7 +50,7 @@ TEST(RemoveFileBeneath, FileThatIsALinkIsLeft) {
   TempFolder tmp;
   tmp.write("outside.txt", "x");
   tmp.folder("root");
-  if (!resources_test::make_file_link(tmp.path("outside.txt"), tmp.path("root/file.txt"))) GTEST_SKIP();
+  if (!resources_test::make_file_link(tmp.path("outside.txt"), tmp.path("root/file.txt"))) GTEST_SKIP() << "no links here";
   EXPECT_EQ(fs::remove_file_beneath(tmp.path("root"), {"file.txt"}).status, Status::changed_file);
   EXPECT_TRUE(tmp.exists("root/file.txt"));
   EXPECT_TRUE(tmp.exists("outside.txt"));

@@ -70,7 +70,7 @@ TEST_F(PlanTest, LinkedFolderOnTheWayToATree) {
   target.install(dest);
   tmp.folder("elsewhere");
   stdfs::rename(dest.path("core/database"), tmp.path("elsewhere/database"));
-  if (!make_folder_link(tmp.path("elsewhere/database"), dest.path("core/database"))) GTEST_SKIP();
+  if (!make_folder_link(tmp.path("elsewhere/database"), dest.path("core/database"))) GTEST_SKIP() << "no links here";
   EXPECT_EQ(plan_refusal(dest.path()), "Linked resource folder: " + dest.path("core/database"));
 }
 
@@ -199,7 +199,7 @@ TEST_F(PlanTest, ObsoleteFileAppearingDuringTheCleanupIsReported) {
 TEST_F(PlanTest, LinkInsideATreeRefusesWithoutDeleting) {
   install_older_release();
   const std::string outside = tmp.write("outside/zz_old.py", "# zz\n");
-  if (!make_folder_link(tmp.path("outside"), dest.path(std::string(kCatalog) + "/linked"))) GTEST_SKIP();
+  if (!make_folder_link(tmp.path("outside"), dest.path(std::string(kCatalog) + "/linked"))) GTEST_SKIP() << "no links here";
   const auto before = dest.snapshot();
   EXPECT_EQ(refusal_of([&] { reconcile(dest.path(), manifest); }),
             "Linked resource folder: " + dest.path(std::string(kCatalog) + "/linked"));

@@ -57,7 +57,7 @@ TEST_F(VerifyTest, PayloadFaults) {
 TEST_F(VerifyTest, LinkedPayloadFileRefusesBeforeItsStatus) {
   const std::string real = tmp.write("runtime.dll", "MZ runtime\n");
   stdfs::remove(dest.path("lib/runtime.dll"));
-  if (!make_file_link(real, dest.path("lib/runtime.dll"))) GTEST_SKIP();
+  if (!make_file_link(real, dest.path("lib/runtime.dll"))) GTEST_SKIP() << "no links here";
   EXPECT_EQ(refusal(), "Linked resource folder: " + dest.path("lib/runtime.dll"));
 }
 
