@@ -207,6 +207,21 @@ TEST_F(ResourcesCommandTest, NonAsciiRefusalTextIsEscaped) {
   EXPECT_EQ(run.exit_code, 10);
 }
 
+TEST_F(ResourcesCommandTest, LinkInsideATreeRefusesAndDeletesNothing) {
+  install_older_release();
+  tmp.write("outside/zz_old.py", "# zz\r\n");
+  if (!make_folder_link(tmp.path("outside"), dest.path(std::string(kAlembic) + "/versions/linked"))) {
+    GTEST_SKIP() << "no folder links here";
+  }
+  const auto before = dest.snapshot();
+  const ProgramRun run = resources("reconcile", dest.path());
+  EXPECT_EQ(run.out, line(refused("reconcile", "Linked resource folder: " +
+                                                   dest.path(std::string(kAlembic) + "/versions/linked"))));
+  EXPECT_EQ(run.exit_code, 10);
+  EXPECT_EQ(dest.snapshot(), before);
+  EXPECT_EQ(tmp.read("outside/zz_old.py"), "# zz\r\n");
+}
+
 TEST_F(ResourcesCommandTest, ExitCodes) {
   target.install(dest);
   EXPECT_EQ(resources("verify", dest.path()).exit_code, 0);
