@@ -1,0 +1,106 @@
+#include "core/platform/file_stream.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "core/utils/errors.hpp"
+
+namespace core::platform::file_stream {
+
+namespace {
+
+constexpr std::intptr_t kClosed = -1;
+
+int open_or_throw(const std::string& path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) utils::throw_errno(errno, path);
+  return fd;
+}
+
+}  // namespace
+
+FileReader::FileReader(const std::string& path)
+    : path_(path), handle_(open_or_throw(path, O_RDONLY)) {}
+
+FileReader::~FileReader() {
+  if (handle_ != kClosed) ::close(static_cast<int>(handle_));
+}
+
+FileReader::FileReader(FileReader&& other) noexcept
+    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, kClosed)) {}
+
+FileReader& FileReader::operator=(FileReader&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != kClosed) ::close(static_cast<int>(handle_));
+    path_ = std::move(other.path_);
+    handle_ = std::exchange(other.handle_, kClosed);
+  }
+  return *this;
+}
+
+std::size_t FileReader::read(void* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(static_cast<int>(handle_), buffer, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) utils::throw_errno(errno, path_);
+  }
+}
+
+std::uint64_t FileReader::size() {
+  struct stat info {};
+  if (::fstat(static_cast<int>(handle_), &info) != 0) utils::throw_errno(errno, path_);
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+void FileReader::seek(std::uint64_t offset) {
+  if (::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) {
+    utils::throw_errno(errno, path_);
+  }
+}
+
+FileWriter::FileWriter(const std::string& path)
+    : path_(path), handle_(open_or_throw(path, O_WRONLY | O_CREAT | O_EXCL, 0666)) {}
+
+FileWriter::~FileWriter() {
+  if (handle_ != kClosed) ::close(static_cast<int>(handle_));
+}
+
+FileWriter::FileWriter(FileWriter&& other) noexcept
+    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, kClosed)) {}
+
+FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != kClosed) ::close(static_cast<int>(handle_));
+    path_ = std::move(other.path_);
+    handle_ = std::exchange(other.handle_, kClosed);
+  }
+  return *this;
+}
+
+void FileWriter::write(const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t put = ::write(static_cast<int>(handle_), bytes, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      utils::throw_errno(errno, path_);
+    }
+    bytes += put;
+    size -= static_cast<std::size_t>(put);
+  }
+}
+
+void FileWriter::close() {
+  if (handle_ == kClosed) return;
+  const int fd = static_cast<int>(std::exchange(handle_, kClosed));
+  if (::close(fd) != 0 && errno != EINTR) utils::throw_errno(errno, path_);
+}
+
+}  // namespace core::platform::file_stream
