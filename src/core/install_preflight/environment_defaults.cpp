@@ -5,6 +5,7 @@
 #include "core/install_preflight/identity.hpp"
 #include "core/install_preflight/request.hpp"
 #include "core/install_preflight/settings_source.hpp"
+#include "core/install_preflight/snapshot_workspace.hpp"
 #include "core/utils/file_tools.hpp"
 
 namespace core::install_preflight {
@@ -15,11 +16,9 @@ PreflightEnvironment PreflightEnvironment::defaults() {
   env.settings_source = [](const contracts::UserIdentity& user) -> SettingsSourcePtr {
     return std::make_shared<settings_source::WindowsRegistrySettingsSource>(user.sid);
   };
-  env.data_dir = [] { return core::utils::app_data_dir(false); };
-  // TEMPORARY until the snapshot parent of the snapshots module lands.
-  env.snapshot_parent = []() -> std::string {
-    throw core::utils::RuntimeError("The snapshot parent folder is not available in this build.");
-  };
+  // Computed, never created.
+  env.data_dir = [] { return utils::app_data_dir(false); };
+  env.snapshot_parent = [] { return snapshot::default_snapshot_parent(); };
   env.now = utc_now;
   return env;
 }
