@@ -14,7 +14,10 @@ if(WIN32)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     "${_win}/sqlite/options.txt" "${_win}/sqlite/version")
   add_library(vxl_sqlite3 STATIC "${_win}/sqlite/sqlite3.c")
-  target_include_directories(vxl_sqlite3 SYSTEM PUBLIC "${_win}/sqlite")
+  # Only the header is exposed: the folder also holds a file named "version",
+  # which would shadow the standard header <version>.
+  configure_file("${_win}/sqlite/sqlite3.h" "${CMAKE_BINARY_DIR}/sqlite-include/sqlite3.h" COPYONLY)
+  target_include_directories(vxl_sqlite3 SYSTEM PUBLIC "${CMAKE_BINARY_DIR}/sqlite-include")
   target_compile_definitions(vxl_sqlite3 PRIVATE ${_sqlite_defs})
   target_compile_options(vxl_sqlite3 PRIVATE -w -O2)
   add_library(vxl::sqlite3 ALIAS vxl_sqlite3)

@@ -63,8 +63,6 @@ void inspect_one(snapshot::SnapshotWorkspace& workspace, const std::string& fami
   } catch (const snapshot::SnapshotIntegrityError& e) {
     collector.artifact(family, target, FindingCode::CORRUPT_DATABASE, {}, e.message());
     return;
-  } catch (const snapshot::SourceChangedError&) {
-    throw;
   } catch (const snapshot::SnapshotError& e) {
     // A local failure on the private copy says nothing about the user's file.
     collector.artifact(family, target, FindingCode::SNAPSHOT_FAILED, {}, e.message());

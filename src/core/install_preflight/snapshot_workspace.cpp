@@ -8,6 +8,7 @@
 
 #include "core/install_preflight/snapshot.hpp"
 #include "core/platform/fs.hpp"
+#include "core/platform/interrupt.hpp"
 #include "core/platform/known_folders.hpp"
 #include "core/platform/private_folder.hpp"
 #include "core/platform/sha256.hpp"
@@ -47,6 +48,7 @@ std::string copy_hashing(const SnapshotSeams& seams, const std::string& source,
   platform::Sha256 digest;
   const auto buffer = std::make_unique<unsigned char[]>(CHUNK);
   for (;;) {
+    platform::check_interrupt();  // between pieces: an interrupt still removes the folder
     const std::size_t got = reader.read(buffer.get(), CHUNK);
     if (got == 0) break;
     digest.update(buffer.get(), got);
@@ -62,6 +64,7 @@ std::string hash_file(const SnapshotSeams& seams, const std::string& path) {
   platform::Sha256 digest;
   const auto buffer = std::make_unique<unsigned char[]>(CHUNK);
   for (;;) {
+    platform::check_interrupt();  // between pieces: an interrupt still removes the folder
     const std::size_t got = reader.read(buffer.get(), CHUNK);
     if (got == 0) break;
     digest.update(buffer.get(), got);

@@ -175,7 +175,10 @@ TEST_F(CaptureTest, MasterThatIsNotARegularFile) {
   EXPECT_EQ(failure<ip::SnapshotError>(), "Database file disappeared before capture.");
   fs::make_directory(master_);
   EXPECT_EQ(failure<ip::SnapshotError>(), "Database file disappeared before capture.");
-  fs::remove_directory(master_);
+}
+
+TEST_F(CaptureTest, MasterThatIsALink) {
+  make_workspace();
   write_bytes(tmp_ / "target.sqlite", "M");
   try {
     fs::create_symlink(tmp_ / "target.sqlite", master_);

@@ -114,6 +114,9 @@ add("indent_99", "".join("    " * i + "if x:\n" for i in range(98)) + "    " * 9
 add("indent_100", "".join("    " * i + "if x:\n" for i in range(99)) + "    " * 99 + "pass\n")
 add("parens_200", "x = " + "(" * 200 + "1" + ")" * 200 + "\n")
 add("parens_201", "x = " + "(" * 201 + "1" + ")" * 201 + "\n")
+for i, s in enumerate(["'\\N{NUL}'", "'\\N{LINE FEED}'", "'\\N{lf}'", "'\\N{LATIN CAPITAL LETTER GHA}'", "'\\N{BYTE ORDER MARK}'",
+                       "'\\N{NO SUCH ALIAS}'", "b'\\N{NUL}'", "f'\\N{NUL}{x}'", "'\\N{ZWNJ}'", "'\\N{VS1}'"]):
+    add(f"alias_{i:03d}", s + "\n")
 for n in (2991, 2992):
     add(f"depth_unary_{n}", "-" * n + "1\n")
 for n in (2984, 2985):

@@ -44,6 +44,11 @@ TEST(PySourceUnicode, CharacterNames) {
   EXPECT_EQ(lookup_character_name("NO SUCH CHARACTER"), std::nullopt);
   EXPECT_EQ(lookup_character_name(""), std::nullopt);
   EXPECT_EQ(lookup_character_name("EM"), std::nullopt);
+  // Name aliases count too (as in unicodedata.lookup), named sequences do not.
+  EXPECT_EQ(lookup_character_name("LINE FEED"), U'\n');
+  EXPECT_EQ(lookup_character_name("lf"), U'\n');
+  EXPECT_EQ(lookup_character_name("LATIN CAPITAL LETTER GHA"), U'\u01a2');
+  EXPECT_EQ(lookup_character_name("LATIN CAPITAL LETTER A WITH MACRON AND GRAVE"), std::nullopt);
 }
 
 }  // namespace
