@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <map>
 #include <stdexcept>
 
 #include "core/database/alembic/config.hpp"
@@ -61,7 +62,17 @@ std::string stamp(const std::string& revision) {
 
 }  // namespace
 
-std::string baseline_sql(std::string_view family) {
+namespace {
+
+struct Baseline {
+  std::string sql;
+  std::string head;
+};
+
+// The shipped histories do not change while the tests run: each is read once.
+const Baseline& baseline(std::string_view family) {
+  static std::map<std::string, Baseline, std::less<>> cache;
+  if (const auto it = cache.find(family); it != cache.end()) return it->second;
   const auto script = history(family);
   const auto heads = script.get_heads();
   if (heads.size() != 1) throw std::runtime_error("test database: the history has no single head");
@@ -71,12 +82,16 @@ std::string baseline_sql(std::string_view family) {
     const std::string name = is_catalog(family) ? "upgrade_sql" : "upgrade_sql_" + std::string(family);
     const auto it = revision->texts.find(name);
     if (it == revision->texts.end()) throw std::runtime_error("test database: no " + name);
-    return it->second;
+    return cache.emplace(std::string(family), Baseline{it->second, heads.front()}).first->second;
   }
   throw std::runtime_error("test database: no baseline");
 }
 
-std::string head_revision(std::string_view family) { return history(family).get_heads().at(0); }
+}  // namespace
+
+std::string baseline_sql(std::string_view family) { return baseline(family).sql; }
+
+std::string head_revision(std::string_view family) { return baseline(family).head; }
 
 std::string retired_revision(std::string_view family) {
   return *si::schema_policy_for(family).known_unsupported_revisions.begin();

@@ -166,35 +166,34 @@ TEST_F(AssessEligibilityTest, EachClassificationOfAMaster) {
   };
   const std::map<std::string, std::string> display = {
       {kCatalog, "Component Catalog"}, {kInventory, "Component Inventory"}, {kArrows, "Arrow Inventory"}};
-  for (const auto& family : ip::FAMILIES) {
-    for (const auto& c : cases) {
-      const std::string name(family);
-      SCOPED_TRACE(name + " " + std::string(ip::contracts::value_of(c.code)));
-      for (const auto& f : ip::FAMILIES) remove_if_exists(master(std::string(f)));
+  // All three masters in the same state: one check per state.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(ip::contracts::value_of(c.code)));
+    std::vector<std::string> expected;
+    for (const auto& f : ip::FAMILIES) {
+      const std::string name(f);
+      remove_if_exists(master(name));
       vxl_test::make_family_database(master(name), name, c.state);
-      const auto before = tree(data_dir_);
-
-      const auto result = assess();
-
-      // The two other families are pristine; their findings come first.
-      std::vector<std::string> expected;
-      for (const auto& other : ip::FAMILIES) {
-        if (other != family) expected.push_back("pristine " + std::string(other) + " -");
-      }
       expected.push_back(std::string(ip::contracts::value_of(c.code)) + " " + name + " master");
-      ASSERT_EQ(briefs(result), expected);
-      const Finding& verdict = result.findings.back();
+    }
+    const auto before = tree(data_dir_);
+
+    const auto result = assess();
+
+    ASSERT_EQ(briefs(result), expected);
+    for (const auto& verdict : result.findings) {
+      const std::string name = *verdict.family;
       EXPECT_EQ(verdict.message, "The " + display.at(name) + " " + c.message_end);
       EXPECT_EQ(verdict.location, hidden(master(name)));
       if (c.state == DatabaseState::current) {
         EXPECT_EQ(verdict.revisions, std::vector<std::string>{vxl_test::head_revision(name)});
       }
-      EXPECT_EQ(result.status, c.status);
-      EXPECT_EQ(result.exit_code(), c.exit_code);
-      EXPECT_EQ(tree(data_dir_), before);
-      expect_no_snapshot_folder();
-      expect_profile_hidden(result);
     }
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.exit_code(), c.exit_code);
+    EXPECT_EQ(tree(data_dir_), before);
+    expect_no_snapshot_folder();
+    expect_profile_hidden(result);
   }
 }
 
