@@ -13,16 +13,20 @@ It generates a per-user data folder holding ComponentCatalog.db,
 ComponentInventory.db and ArrowInventory.db of about SIZE MiB each, made from
 the schemas the shipped migration histories declare and stamped with their head
 revision (so each classifies as current), padded with rows in one table;
-ArrowInventory.db's last WAL-MiB sit uncheckpointed in its "-wal" (the writer
-ends without closing, as a crash would leave it). The folder also holds the
+the last WAL-MiB of ArrowInventory.db's pages sit uncheckpointed in its "-wal"
+(the writer ends without closing, as a crash would leave it; the -wal is larger,
+as it holds a page once for each commit that changed it). The folder also holds the
 application's lock file. Then it times, alternately and REPEAT times each:
   - check_bench: assess_eligibility with an injected user and settings naming
     the three databases (discovery, lock, capture, normalisation and
-    classification of each, clean-up); it must find the user eligible;
+    classification of each, clean-up); it must find the user eligible, leave
+    no snapshot folder and leave the user's files as they were;
   - the plain pipeline of bench/snapshot_bench.py over the same three
     databases: cp --reflink=never of the files, openssl dgst -sha256 of each
     source twice, sqlite3 on the copy with PRAGMA integrity_check and the
     checkpoint.
+Both sides run SQLite's integrity check over every copy, which dominates and
+grows with rows and indexes (the catalog's padded table has four indexes).
 It reports the best and median time of each, their ratios and each one's peak
 resident memory, then runs `vxl-install-preflight describe-target` DESCRIBE-RUNS
 times (with hyperfine when it is installed, else in a loop timed with a
@@ -140,9 +144,16 @@ def generate(path, sql, head, padding, row, size_mib, wal_mib):
         sys.exit(f"generating {path} failed")
 
 
+def state_of(folder):
+    """Each file's size and modification time."""
+    return {n: (st.st_size, st.st_mtime_ns)
+            for n in sorted(os.listdir(folder)) for st in [os.stat(os.path.join(folder, n))]}
+
+
 def run_check(bench, data_dir, parent, profile, output):
     """One check: its wall time, peak resident memory (KiB), the time it
     measured in process and the result document."""
+    before = state_of(data_dir)
     settle()
     start = time.perf_counter()
     pid = os.fork()
@@ -162,6 +173,8 @@ def run_check(bench, data_dir, parent, profile, output):
         sys.exit(f"check_bench ended with {code} (not eligible):\n{first}{document}")
     if os.listdir(parent):
         sys.exit(f"the check left {os.listdir(parent)} in {parent}")
+    if state_of(data_dir) != before:
+        sys.exit(f"the check changed the user's files: {before} -> {state_of(data_dir)}")
     return elapsed, usage.ru_maxrss, float(first.split()[1]), json.loads(document)
 
 
