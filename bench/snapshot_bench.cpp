@@ -16,7 +16,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: snapshot_bench MASTER PARENT\n");
     return 2;
   }
-  snapshot::SnapshotWorkspace workspace(argv[2]);
+  using clock = std::chrono::steady_clock;
+  clock::time_point copied_at;
+  snapshot::SnapshotSeams seams;
+  seams.after_copy = [&] { copied_at = clock::now(); };
+  snapshot::SnapshotWorkspace workspace(argv[2], seams);
   try {
     const auto start = std::chrono::steady_clock::now();
     const snapshot::CapturedDatabase captured = workspace.capture(argv[1], "Bench-master");
@@ -24,8 +28,8 @@ int main(int argc, char** argv) {
     snapshot::normalize_snapshot(captured.snapshot);
     const auto end = std::chrono::steady_clock::now();
     const auto seconds = [](auto d) { return std::chrono::duration<double>(d).count(); };
-    std::printf("capture %.3f normalise %.3f total %.3f\n", seconds(captured_at - start),
-                seconds(end - captured_at), seconds(end - start));
+    std::printf("copy %.3f re-hash %.3f normalise %.3f total %.3f\n", seconds(copied_at - start),
+                seconds(captured_at - copied_at), seconds(end - captured_at), seconds(end - start));
     workspace.close();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", core::utils::describe(e).c_str());

@@ -13,14 +13,14 @@ times, alternately and REPEAT times each:
   - the plain pipeline a user could script for the same work: cp --reflink=never
     of the files, openssl dgst -sha256 of each source twice, and sqlite3 on the
     copy with PRAGMA integrity_check and the checkpoint.
-It reports the best time of each, their ratio and each one's peak resident memory.
+It reports the best and median time of each, their ratios and each one's peak resident memory.
 """
 
 import argparse
 import os
 import shutil
 import sqlite3
-import subprocess
+import statistics
 import sys
 import tempfile
 import time
@@ -54,12 +54,14 @@ def generate(path, size_mib, wal_mib):
     os.waitpid(child, 0)
 
 
-def run_measured(argv):
+def run_measured(argv, output=os.devnull):
+    """Runs one command with its standard output to `output`; returns its
+    wall time and peak resident memory (KiB)."""
     start = time.perf_counter()
     pid = os.fork()
     if pid == 0:
-        devnull = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(devnull, 1)
+        sink = os.open(output, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+        os.dup2(sink, 1)
         try:
             os.execvp(argv[0], argv)
         finally:
@@ -71,9 +73,18 @@ def run_measured(argv):
     return elapsed, usage.ru_maxrss
 
 
-def ours(bench, master, parent):
-    seconds, peak = run_measured([bench, master, parent])
-    return seconds, peak
+def settle():
+    """Lets earlier writes reach the disk, so neither side pays for the other's."""
+    os.sync()
+    time.sleep(0.5)
+
+
+def ours(bench, master, parent, report):
+    settle()
+    seconds, peak = run_measured([bench, master, parent], report)
+    with open(report) as f:
+        phases = f.read().strip()
+    return seconds, peak, phases
 
 
 def plain(master, work):
@@ -88,6 +99,7 @@ def plain(master, work):
             steps.append(["openssl", "dgst", "-sha256", master + "-wal"])
     steps.append(["sqlite3", copy, "PRAGMA integrity_check; PRAGMA wal_checkpoint(TRUNCATE); "
                   "PRAGMA journal_mode=DELETE;"])
+    settle()
     for step in steps:
         seconds, rss = run_measured(step)
         total += seconds
@@ -121,17 +133,21 @@ def main():
         sizes = {name: os.path.getsize(os.path.join(user, name)) for name in sorted(os.listdir(user))}
         print("database:", ", ".join(f"{n} {s / 1048576:.1f} MiB" for n, s in sizes.items()))
 
-        best_ours, best_plain, peak_ours, peak_plain = None, None, 0, 0
+        times_ours, times_plain, peak_ours, peak_plain = [], [], 0, 0
         for i in range(args.repeat):
-            s, rss = ours(bench, master, parent)
-            best_ours = s if best_ours is None else min(best_ours, s)
+            s, rss, phases = ours(bench, master, parent, os.path.join(root, "phases.txt"))
+            times_ours.append(s)
             peak_ours = max(peak_ours, rss)
             p, prss = plain(master, work)
-            best_plain = p if best_plain is None else min(best_plain, p)
+            times_plain.append(p)
             peak_plain = max(peak_plain, prss)
-            print(f"run {i + 1}: snapshot {s:.3f} s, plain pipeline {p:.3f} s")
+            print(f"run {i + 1}: snapshot {s:.3f} s ({phases}), plain pipeline {p:.3f} s")
+        best_ours, best_plain = min(times_ours), min(times_plain)
+        median_ours, median_plain = statistics.median(times_ours), statistics.median(times_plain)
         print(f"best: snapshot {best_ours:.3f} s, plain pipeline {best_plain:.3f} s, "
               f"ratio {best_ours / best_plain:.3f}")
+        print(f"median: snapshot {median_ours:.3f} s, plain pipeline {median_plain:.3f} s, "
+              f"ratio {median_ours / median_plain:.3f}")
         print(f"peak resident memory: snapshot {peak_ours / 1024:.1f} MiB, "
               f"plain pipeline (largest step) {peak_plain / 1024:.1f} MiB")
     finally:

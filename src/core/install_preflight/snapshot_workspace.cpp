@@ -38,6 +38,22 @@ FileReader open_reader(const SnapshotSeams& seams, const std::string& path) {
   return seams.open_source ? seams.open_source(path) : FileReader(path);
 }
 
+// Reads `reader` to its end in pieces, hands each piece to `sink` and returns
+// the SHA-256 of the bytes read. An interrupt is noticed between pieces.
+template <typename Sink>
+std::string read_hashing(FileReader& reader, Sink&& sink) {
+  platform::Sha256 digest;
+  const auto buffer = std::make_unique<unsigned char[]>(CHUNK);
+  for (;;) {
+    platform::check_interrupt();
+    const std::size_t got = reader.read(buffer.get(), CHUNK);
+    if (got == 0) break;
+    digest.update(buffer.get(), got);
+    sink(buffer.get(), got);
+  }
+  return digest.hex_digest();
+}
+
 // Copies `source` to the new file `destination` and returns the SHA-256 of
 // the bytes copied. The source is opened first, so nothing is created when it
 // cannot be; a partly written destination stays where it is.
@@ -45,31 +61,16 @@ std::string copy_hashing(const SnapshotSeams& seams, const std::string& source,
                          const std::string& destination) {
   FileReader reader = open_reader(seams, source);
   FileWriter writer(destination);
-  platform::Sha256 digest;
-  const auto buffer = std::make_unique<unsigned char[]>(CHUNK);
-  for (;;) {
-    platform::check_interrupt();  // between pieces: an interrupt still removes the folder
-    const std::size_t got = reader.read(buffer.get(), CHUNK);
-    if (got == 0) break;
-    digest.update(buffer.get(), got);
-    writer.write(buffer.get(), got);
-  }
+  const std::string digest = read_hashing(
+      reader, [&](const unsigned char* data, std::size_t size) { writer.write(data, size); });
   writer.close();
-  return digest.hex_digest();
+  return digest;
 }
 
 // The SHA-256 of a file's bytes, read the same way.
 std::string hash_file(const SnapshotSeams& seams, const std::string& path) {
   FileReader reader = open_reader(seams, path);
-  platform::Sha256 digest;
-  const auto buffer = std::make_unique<unsigned char[]>(CHUNK);
-  for (;;) {
-    platform::check_interrupt();  // between pieces: an interrupt still removes the folder
-    const std::size_t got = reader.read(buffer.get(), CHUNK);
-    if (got == 0) break;
-    digest.update(buffer.get(), got);
-  }
-  return digest.hex_digest();
+  return read_hashing(reader, [](const unsigned char*, std::size_t) {});
 }
 
 std::uint32_t big_endian_32(const unsigned char* p) {
