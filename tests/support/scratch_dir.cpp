@@ -62,4 +62,27 @@ std::string ScratchDir::path(std::string_view relative) const {
   return out;
 }
 
+namespace {
+
+void collect(const std::string& folder, const std::string& prefix,
+             std::map<std::string, std::string>& out) {
+  for (const auto& name : core::platform::fs::list_directory(folder)) {
+    const std::string path = core::platform::fs::join(folder, name);
+    if (core::platform::fs::lstat(path).is_directory()) {
+      out[prefix + name + "/"] = "<folder>";
+      collect(path, prefix + name + "/", out);
+    } else {
+      out[prefix + name] = core::platform::fs::read_file(path);
+    }
+  }
+}
+
+}  // namespace
+
+std::map<std::string, std::string> file_tree(const std::string& folder) {
+  std::map<std::string, std::string> out;
+  if (core::platform::fs::lstat_if_exists(folder)) collect(folder, "", out);
+  return out;
+}
+
 }  // namespace test_support

@@ -4,6 +4,7 @@
 // junctions are removed, never followed). Its path is resolved, so paths
 // built under it compare equal to resolved paths.
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,11 @@ class ScratchDir {
  private:
   std::string path_;
 };
+
+// Every entry under a folder, by its relative path ("/" between components),
+// mapped to the file's bytes, or to "<folder>" for a folder (its path ends
+// with "/"). Empty when the folder does not exist. Links are not entered.
+std::map<std::string, std::string> file_tree(const std::string& folder);
 
 // Removes a tree without following links or junctions into it.
 void remove_tree(const std::string& path);

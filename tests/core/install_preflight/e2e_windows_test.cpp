@@ -74,22 +74,6 @@ std::string with_crlf(const std::string& text) {
   return out;
 }
 
-void collect(const std::string& folder, const std::string& prefix, std::map<std::string, std::string>& out) {
-  for (const auto& name : fs::list_directory(folder)) {
-    const std::string path = fs::join(folder, name);
-    if (fs::lstat(path).is_directory()) {
-      out[prefix + name + "\\"] = "<folder>";
-      collect(path, prefix + name + "\\", out);
-    } else {
-      out[prefix + name] = fs::read_file(path);
-    }
-  }
-}
-std::map<std::string, std::string> tree(const std::string& folder) {
-  std::map<std::string, std::string> out;
-  if (exists(folder)) collect(folder, "", out);
-  return out;
-}
 
 std::vector<std::string> snapshot_folders(const std::string& temp) {
   std::vector<std::string> out;
@@ -212,8 +196,8 @@ class WindowsProgramEndToEnd : public testing::Test {
 
   // The user's files: the data folder and the configured catalog's folder.
   std::map<std::string, std::string> user_files() const {
-    auto out = tree(data_dir_);
-    for (const auto& [name, bytes] : tree(configured_dir_)) out["configured\\" + name] = bytes;
+    auto out = test_support::file_tree(data_dir_);
+    for (const auto& [name, bytes] : test_support::file_tree(configured_dir_)) out["configured\\" + name] = bytes;
     return out;
   }
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,25 @@ using vxl_test::run_process;
 
 const std::vector<std::string> kCheck = {"--session-id", "example-session-0001", "--destination",
                                          "C:\\Program Files\\Vexlo"};
+
+// Whether `text` matches `pattern`, where "9" stands for a decimal digit, "f"
+// for a lower-case hexadecimal one, and every other character for itself.
+bool shaped(const std::string& text, const std::string& pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool digit = c >= '0' && c <= '9';
+    if (pattern[i] == '9' ? !digit : pattern[i] == 'f' ? !(digit || (c >= 'a' && c <= 'f')) : c != pattern[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// An ISO 8601 time stamp in UTC, with microseconds or without.
+bool is_stamp(const std::string& text) {
+  return shaped(text, "9999-99-99T99:99:99+00:00") || shaped(text, "9999-99-99T99:99:99.999999+00:00");
+}
 
 class LinuxProgramTest : public testing::Test {
  protected:
@@ -75,9 +93,8 @@ TEST_F(LinuxProgramTest, CheckEndsWithTheUnresolvedUser) {
   expected["user"] = nullptr;
   EXPECT_EQ(json::dump_indented(document), json::dump_indented(json::Value(expected)));
 
-  const std::regex stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{6})?\+00:00)");
-  EXPECT_TRUE(std::regex_match(document.find("started_at")->as_string(), stamp));
-  EXPECT_TRUE(std::regex_match(document.find("finished_at")->as_string(), stamp));
+  EXPECT_TRUE(is_stamp(document.find("started_at")->as_string()));
+  EXPECT_TRUE(is_stamp(document.find("finished_at")->as_string()));
   EXPECT_LE(document.find("started_at")->as_string(), document.find("finished_at")->as_string());
   EXPECT_TRUE(fs::list_directory(home.path()).empty());
 }
@@ -92,7 +109,7 @@ TEST_F(LinuxProgramTest, DescribeTargetIsTheTargetIdentity) {
   std::vector<std::string> keys;
   for (const auto& [key, value] : identity.as_object()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"heads", "policy_fingerprint", "version"}));
-  EXPECT_TRUE(std::regex_match(identity.find("policy_fingerprint")->as_string(), std::regex("[0-9a-f]{64}")));
+  EXPECT_TRUE(shaped(identity.find("policy_fingerprint")->as_string(), std::string(64, 'f')));
 
   // Only the word alone, in this spelling, is the command.
   for (const auto& args : {std::vector<std::string>{"describe-target", "--session-id", "abcdefgh"},

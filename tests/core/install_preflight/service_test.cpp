@@ -42,24 +42,6 @@ void remove_if_exists(const std::string& path) {
   if (fs::lstat_if_exists(path)) fs::remove_file(path);
 }
 
-// Every file under a folder with its bytes (folders as "<folder>").
-void collect(const std::string& folder, const std::string& prefix, std::map<std::string, std::string>& out) {
-  for (const auto& name : fs::list_directory(folder)) {
-    const std::string path = fs::join(folder, name);
-    const auto metadata = fs::lstat(path);
-    if (metadata.is_directory()) {
-      out[prefix + name + "/"] = "<folder>";
-      collect(path, prefix + name + "/", out);
-    } else {
-      out[prefix + name] = fs::read_file(path);
-    }
-  }
-}
-std::map<std::string, std::string> tree(const std::string& folder) {
-  std::map<std::string, std::string> out;
-  collect(folder, "", out);
-  return out;
-}
 
 // One line per finding: what the order and the table tests compare.
 std::string brief(const Finding& f) {
@@ -176,7 +158,7 @@ TEST_F(AssessEligibilityTest, EachClassificationOfAMaster) {
       vxl_test::make_family_database(master(name), name, c.state);
       expected.push_back(std::string(ip::contracts::value_of(c.code)) + " " + name + " master");
     }
-    const auto before = tree(data_dir_);
+    const auto before = test_support::file_tree(data_dir_);
 
     const auto result = assess();
 
@@ -191,7 +173,7 @@ TEST_F(AssessEligibilityTest, EachClassificationOfAMaster) {
     }
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.exit_code(), c.exit_code);
-    EXPECT_EQ(tree(data_dir_), before);
+    EXPECT_EQ(test_support::file_tree(data_dir_), before);
     expect_no_snapshot_folder();
     expect_profile_hidden(result);
   }
@@ -201,7 +183,7 @@ TEST_F(AssessEligibilityTest, EligibleResultIsBoundAndLeavesNothingBehind) {
   for (const auto& f : ip::FAMILIES) vxl_test::make_family_database(master(std::string(f)), f, DatabaseState::current);
   // The desktop application is not running: its lock file exists, unlocked.
   fs::write_file(fs::join(data_dir_, "vexlo.lock"), "");
-  const auto before = tree(data_dir_);
+  const auto before = test_support::file_tree(data_dir_);
 
   const auto result = assess();
 
@@ -219,7 +201,7 @@ TEST_F(AssessEligibilityTest, EligibleResultIsBoundAndLeavesNothingBehind) {
   EXPECT_EQ(result.finished_at, "2026-12-21T09:00:01+00:00");
   const auto document = result.to_dict();
   EXPECT_EQ(document.find("binding_digest")->as_string(), ip::contracts::binding_digest(document));
-  EXPECT_EQ(tree(data_dir_), before);
+  EXPECT_EQ(test_support::file_tree(data_dir_), before);
   EXPECT_EQ(parent_calls_, 1);
   expect_no_snapshot_folder();
   expect_profile_hidden(result);
@@ -249,7 +231,7 @@ TEST_F(AssessEligibilityTest, ConfiguredMasterWithUnsavedWorkAndAnUnusedDefault)
   vxl_test::make_family_database(fs::join(folder, "Inventory.work.sqlite"), kInventory, DatabaseState::current);
   vxl_test::make_family_database(master(kInventory), kInventory, DatabaseState::future);
   (*settings_)[kInventory] = ss::SettingValue{ss::SettingState::PRESENT, configured, std::nullopt, "user"};
-  const auto before = tree(scratch_.path());
+  const auto before = test_support::file_tree(scratch_.path());
 
   const auto result = assess();
 
@@ -265,7 +247,7 @@ TEST_F(AssessEligibilityTest, ConfiguredMasterWithUnsavedWorkAndAnUnusedDefault)
             "installation.");
   // The advisory finding blocks nothing.
   EXPECT_EQ(result.status, EligibilityStatus::ELIGIBLE);
-  EXPECT_EQ(tree(scratch_.path()), before);
+  EXPECT_EQ(test_support::file_tree(scratch_.path()), before);
 }
 
 TEST_F(AssessEligibilityTest, WriterDuringTheCheckGivesSourceChanged) {
@@ -313,7 +295,7 @@ TEST_F(AssessEligibilityTest, RunningApplicationEndsTheCheck) {
   held->try_lock(0, 1);
   // Changes made meanwhile are not reported: the check ends at once.
   on_parent_ = [this] { vxl_test::touch_database(master(kCatalog)); };
-  const auto before = tree(data_dir_);
+  const auto before = test_support::file_tree(data_dir_);
 
   const auto result = assess();
 
@@ -324,7 +306,7 @@ TEST_F(AssessEligibilityTest, RunningApplicationEndsTheCheck) {
   EXPECT_EQ(result.findings.back().message, "Vexlo is running. Save your work, close it, then retry.");
   EXPECT_EQ(result.status, EligibilityStatus::UNKNOWN);
   EXPECT_EQ(parent_calls_, 0);
-  EXPECT_EQ(tree(data_dir_), before);
+  EXPECT_EQ(test_support::file_tree(data_dir_), before);
   expect_no_snapshot_folder();
   held->unlock(0, 1);
 }
