@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "core/install_preflight/cli.hpp"
 #include "core/install_preflight/contracts.hpp"
 #include "core/utils/json.hpp"
+#include "core/platform/fs.hpp"
 #include "support/child_process.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -28,23 +28,6 @@ std::string eol(const std::string& text) {
   return out;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() / ("vxl-program-test-" + std::to_string(rd()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  std::string path() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 std::string read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -125,8 +108,8 @@ TEST_F(ProgramTest, DescribeTarget) {
 }
 
 TEST_F(ProgramTest, ResultIsBoundAndItsExitCodeIsTheProcessStatus) {
-  TempDir dir;
-  const std::string path = dir.file("result.json");
+  test_support::ScratchDir dir;
+  const std::string path = dir.path("result.json");
   const auto r = run_process(VXL_PROGRAM_PATH, {"--session-id", "Session-0001", "--destination",
                                                 "D:/Program Files//Vexlo/", "--result-file", path});
   ASSERT_NE(r.exit_code, 30u) << r.err;
@@ -146,8 +129,8 @@ TEST_F(ProgramTest, ResultIsBoundAndItsExitCodeIsTheProcessStatus) {
 }
 
 TEST_F(ProgramTest, ResultFileDeliveryErrors) {
-  TempDir dir;
-  const std::string existing = dir.file("existing.json");
+  test_support::ScratchDir dir;
+  const std::string existing = dir.path("existing.json");
   std::ofstream(existing, std::ios::binary) << "mine";
   const std::vector<std::string> check = {"--session-id", "abcdefgh", "--destination", "D:\\Vexlo"};
 
@@ -161,7 +144,7 @@ TEST_F(ProgramTest, ResultFileDeliveryErrors) {
   EXPECT_EQ(read(existing), "mine");
 
   args = check;
-  args.insert(args.end(), {"--result-file", dir.file("missing/r.json")});
+  args.insert(args.end(), {"--result-file", dir.path("missing/r.json")});
   r = run_process(VXL_PROGRAM_PATH, args);
   EXPECT_EQ(r.exit_code, 30u);
   EXPECT_EQ(r.out, "");
@@ -174,17 +157,17 @@ TEST_F(ProgramTest, ResultFileDeliveryErrors) {
   r = run_process(VXL_PROGRAM_PATH, {"--session-id", "x", "--destination", "D:\\V", "--result-file", "rel.json"},
                   in_dir);
   EXPECT_EQ(r.exit_code, 2u);
-  EXPECT_FALSE(std::filesystem::exists(dir.file("rel.json")));
+  EXPECT_FALSE(core::platform::fs::lstat_if_exists(dir.path("rel.json")).has_value());
   args = check;
   args.insert(args.end(), {"--result-file", "rel.json"});
   r = run_process(VXL_PROGRAM_PATH, args, in_dir);
-  EXPECT_EQ(read(dir.file("rel.json")), r.out);
+  EXPECT_EQ(read(dir.path("rel.json")), r.out);
 }
 
 TEST_F(ProgramTest, StandardOutputNotWritable) {
   if (vxl_test::running_on_windows()) GTEST_SKIP() << "a closed standard output is a POSIX notion";
-  TempDir dir;
-  const std::string path = dir.file("result.json");
+  test_support::ScratchDir dir;
+  const std::string path = dir.path("result.json");
   vxl_test::ProcessOptions closed;
   closed.close_stdout = true;
   const auto r = run_process(VXL_PROGRAM_PATH,
@@ -195,9 +178,9 @@ TEST_F(ProgramTest, StandardOutputNotWritable) {
 }
 
 TEST_F(ProgramTest, ResourcesReportIsOneLine) {
-  TempDir dir;
+  test_support::ScratchDir dir;
   const auto r = run_process(VXL_PROGRAM_PATH, {"resources", "plan", "--destination", "relative", "--manifest",
-                                                dir.file("absent.json"), "--expected-manifest-sha256", "x"});
+                                                dir.path("absent.json"), "--expected-manifest-sha256", "x"});
   EXPECT_EQ(r.exit_code, 10u) << r.out << r.err;
   EXPECT_EQ(r.err, "");
   const json::Value report = json::parse(r.out);

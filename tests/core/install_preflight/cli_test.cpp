@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "core/install_preflight/resources/errors.hpp"
 #include "core/platform/console.hpp"
 #include "core/platform/interrupt.hpp"
 #include "core/utils/errors.hpp"
+#include "core/platform/fs.hpp"
 #include "support/child_process.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace core::install_preflight::cli {
 namespace {
@@ -34,22 +34,6 @@ class FakeConsole : public Console {
   void flush() override { ++flushes; }
 };
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() / ("vxl-cli-test-" + std::to_string(rd()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 std::string read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -204,8 +188,8 @@ TEST(CliTest, DeliversTheResultToTheFileFirstThenStandardOutput) {
       {{FindingCode::IDENTITY_UNRESOLVED}, 20},
   };
   for (const auto& [codes, exit_code] : cases) {
-    TempDir dir;
-    const std::string path = dir.file("result.json");
+    test_support::ScratchDir dir;
+    const std::string path = dir.path("result.json");
     Services s = fake_services();
     const EligibilityResult result = make_result(codes);
     s.assess = [&](const PreflightRequest&) { return result; };
@@ -220,8 +204,8 @@ TEST(CliTest, DeliversTheResultToTheFileFirstThenStandardOutput) {
 }
 
 TEST(CliTest, ExistingResultFileIsNotTouchedAndNothingIsPrinted) {
-  TempDir dir;
-  const std::string path = dir.file("result.json");
+  test_support::ScratchDir dir;
+  const std::string path = dir.path("result.json");
   std::ofstream(path, std::ios::binary) << "keep";
   Services s = fake_services();
   s.assess = [](const PreflightRequest&) { return make_result({FindingCode::CURRENT}); };
@@ -236,8 +220,8 @@ TEST(CliTest, ExistingResultFileIsNotTouchedAndNothingIsPrinted) {
 }
 
 TEST(CliTest, StandardOutputFailureAfterTheFileKeepsTheFile) {
-  TempDir dir;
-  const std::string path = dir.file("result.json");
+  test_support::ScratchDir dir;
+  const std::string path = dir.path("result.json");
   Services s = fake_services();
   s.assess = [](const PreflightRequest&) { return make_result({FindingCode::CURRENT}); };
   FakeConsole console;
@@ -248,7 +232,7 @@ TEST(CliTest, StandardOutputFailureAfterTheFileKeepsTheFile) {
   EXPECT_EQ(console.err_text, "internal error: result not delivered: " +
                                   core::utils::message_of(core::utils::OSError(32, std::nullopt, "Broken pipe")) +
                                   "\n");
-  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_TRUE(core::platform::fs::lstat_if_exists(path).has_value());
 }
 
 TEST(CliTest, OtherErrorsWhileDeliveringEscapeWithStatusOne) {

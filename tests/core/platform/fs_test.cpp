@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <random>
 #include <string>
 
 #include "core/utils/errors.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace fs = core::platform::fs;
 using core::utils::OSError;
@@ -20,40 +20,9 @@ constexpr bool kWindows = true;
 constexpr bool kWindows = false;
 #endif
 
-std::string temp_base() {
-  for (const char* name : {"TMPDIR", "TEMP", "TMP"}) {
-    if (const char* v = std::getenv(name); v != nullptr && *v != '\0') return v;
-  }
-  return kWindows ? "C:\\windows\\temp" : "/tmp";
-}
-
-// Removes a tree without following links or junctions into it.
-void remove_tree(const std::string& path) {
-  const auto m = fs::lstat_if_exists(path);
-  if (!m) return;
-  const bool dir_entry = kWindows ? (m->attributes & 0x10) != 0 : m->is_directory();
-  if (m->is_directory()) {
-    for (const auto& name : fs::list_directory(path)) remove_tree(fs::join(path, name));
-  }
-  if (dir_entry) {
-    fs::remove_directory(path);
-  } else {
-    fs::remove_file(path);
-  }
-}
-
 class FsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    root_ = fs::join(temp_base(), "vxl-fs-" + std::to_string(rd()) + std::to_string(rd()));
-    fs::make_directory(root_);
-    // Links are compared against the resolved form (the temporary folder may
-    // itself lie behind a link).
-    root_ = fs::resolve(root_);
-  }
-  void TearDown() override { remove_tree(root_); }
-
+  // The scratch folder's path is resolved, so links compare against resolved forms.
   std::string path(std::string_view name) const { return fs::join(root_, name); }
 
   // Creates a symbolic link, or explains why the system cannot.
@@ -68,7 +37,8 @@ class FsTest : public ::testing::Test {
     }
   }
 
-  std::string root_;
+  test_support::ScratchDir scratch_;
+  std::string root_ = scratch_.path();
   std::string skip_reason_;
 };
 
