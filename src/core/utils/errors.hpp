@@ -41,9 +41,23 @@ class Error : public std::exception {
     const char* type_name() const noexcept override { return #Name; }     \
   }
 
+// Python's built-in kinds, each under the base Python gives it, so that a
+// guard written for the base (LookupError, ArithmeticError) catches them too.
 VXL_DEFINE_ERROR(ValueError, Error);
-VXL_DEFINE_ERROR(KeyError, Error);
+VXL_DEFINE_ERROR(UnicodeError, ValueError);
+VXL_DEFINE_ERROR(UnicodeEncodeError, UnicodeError);
+VXL_DEFINE_ERROR(UnicodeDecodeError, UnicodeError);
+VXL_DEFINE_ERROR(TypeError, Error);
+VXL_DEFINE_ERROR(LookupError, Error);
+VXL_DEFINE_ERROR(KeyError, LookupError);
+VXL_DEFINE_ERROR(IndexError, LookupError);
+VXL_DEFINE_ERROR(ArithmeticError, Error);
+VXL_DEFINE_ERROR(OverflowError, ArithmeticError);
+VXL_DEFINE_ERROR(ZeroDivisionError, ArithmeticError);
+VXL_DEFINE_ERROR(AttributeError, Error);
 VXL_DEFINE_ERROR(RuntimeError, Error);
+VXL_DEFINE_ERROR(NotImplementedError, RuntimeError);
+VXL_DEFINE_ERROR(RecursionError, RuntimeError);
 
 // Operating-system errors, with the four kind names of the system's texts.
 // The text is "[WinError n] <message>" or "[Errno n] <strerror>", then ": " and
