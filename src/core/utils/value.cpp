@@ -1013,6 +1013,12 @@ void append_str(std::string& out, const Value& v) {
     case Kind::text:
       out += v.as_text();
       return;
+    case Kind::mappingproxy: {
+      // str() of a mapping view is str() of the mapping it shows.
+      DepthGuard guard(kInRepr);
+      append_dict(out, v.as_dict());
+      return;
+    }
     case Kind::date:
       out += datetime::isoformat(v.as_date());
       return;
