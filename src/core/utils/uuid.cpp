@@ -1,6 +1,7 @@
 #include "core/utils/uuid.hpp"
 
 #include "core/utils/errors.hpp"
+#include "core/utils/repr.hpp"
 
 namespace core::utils::uuid {
 
@@ -51,6 +52,9 @@ Uuid parse(std::string_view text) {
   hex = replace_all(hex.substr(first, last - first), "-");
   if (hex.size() != 32) badly_formed();
 
+  const auto not_an_int = [&hex] {
+    throw ValueError("invalid literal for int() with base 16: " + py_repr(hex));
+  };
   std::size_t i = 0, end = hex.size();
   while (i < end && is_ascii_space(hex[i])) ++i;
   while (end > i && is_ascii_space(hex[end - 1])) --end;
@@ -65,15 +69,15 @@ Uuid parse(std::string_view text) {
   for (; i < end; ++i) {
     if (hex[i] == '_') {
       // One underscore between digits, or right after the prefix.
-      if (last_underscore || (digits.empty() && !after_prefix)) badly_formed();
+      if (last_underscore || (digits.empty() && !after_prefix)) not_an_int();
       last_underscore = true;
       continue;
     }
-    if (hex_value(hex[i]) < 0) badly_formed();
+    if (hex_value(hex[i]) < 0) not_an_int();
     digits.push_back(hex[i]);
     last_underscore = false;
   }
-  if (digits.empty() || last_underscore) badly_formed();
+  if (digits.empty() || last_underscore) not_an_int();
   Uuid u;
   std::size_t nibble = 32 - digits.size();
   for (char c : digits) {
