@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <fstream>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -267,6 +269,186 @@ TEST(PyStrUnicode, TextFunctionsOverGeneratedStrings) {
     }
     EXPECT_EQ(h.hex_digest(), expected("sequences", name)) << name;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Live comparison with python3.11: every code point, and random strings.
+
+// The script prints, as hexadecimal code points joined by "." ("-" for an
+// empty text):
+//   M <function> <cp> <result>       each single code point a text function changes;
+//   R <fact> <first> <last> <value>  ranges of equal character facts;
+//   S <input> <lower> <upper> <title> <casefold> <nfkc> <strip>  random strings.
+constexpr const char* kLiveScript = R"PY(
+import random, sys, unicodedata
+def h(s):
+    return ".".join("%X" % ord(c) for c in s) or "-"
+text = {"lower": str.lower, "upper": str.upper, "title": str.title, "casefold": str.casefold,
+        "nfkc": lambda s: unicodedata.normalize("NFKC", s)}
+facts = {"category": unicodedata.category, "bidirectional": lambda c: unicodedata.bidirectional(c) or "-",
+         "decimal_value": lambda c: str(unicodedata.decimal(c, -1)),
+         "isspace": str.isspace, "isalpha": str.isalpha, "isalnum": str.isalnum, "isdecimal": str.isdecimal,
+         "isdigit": str.isdigit, "isnumeric": str.isnumeric,
+         "has_numeric_value": lambda c: unicodedata.numeric(c, None) is not None}
+out = []
+chars = [chr(cp) for cp in range(0x110000)]
+for name, f in text.items():
+    for c in chars:
+        r = f(c)
+        if r != c:
+            out.append("M %s %X %s" % (name, ord(c), h(r)))
+for name, f in facts.items():
+    start, value = 0, str(f(chars[0]))
+    for cp in range(1, 0x110001):
+        v = str(f(chars[cp])) if cp < 0x110000 else None
+        if v != value:
+            out.append("R %s %X %X %s" % (name, start, cp - 1, value))
+            start, value = cp, v
+rng = random.Random(int(sys.argv[1]))
+interesting = [cp for cp in range(0x110000) if chars[cp].lower() != chars[cp] or chars[cp].upper() != chars[cp]
+               or unicodedata.combining(chars[cp]) or chars[cp].isspace()
+               or unicodedata.category(chars[cp]) in ("Mn", "Po", "Lm", "Sk", "Cf")]
+for _ in range(int(sys.argv[2])):
+    s = "".join(chr(rng.choice(interesting) if rng.random() < 0.8 else rng.randrange(0x110000))
+                for _ in range(rng.randrange(1, 10)))
+    out.append("S %s %s %s %s %s %s %s" % (h(s), h(s.lower()), h(s.upper()), h(s.title()), h(s.casefold()),
+                                           h(unicodedata.normalize("NFKC", s)), h(s.strip())))
+sys.stdout.write("\n".join(out) + "\n")
+)PY";
+
+std::string from_hex_code_points(const std::string& hex) {
+  std::string out;
+  if (hex == "-") return out;
+  std::size_t at = 0;
+  while (at < hex.size()) {
+    const std::size_t dot = hex.find('.', at);
+    const std::string part = hex.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
+    append_code_point(out, static_cast<char32_t>(std::stoul(part, nullptr, 16)));
+    if (dot == std::string::npos) break;
+    at = dot + 1;
+  }
+  return out;
+}
+
+std::string to_hex_code_points(std::string_view text) {
+  std::string out;
+  for (char32_t cp : core::utils::to_code_points(text)) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%s%04X", out.empty() ? "" : " ", static_cast<unsigned>(cp));
+    out += buffer;
+  }
+  return out.empty() ? "(empty)" : out;
+}
+
+// The first mismatches, as a readable diff.
+class Mismatches {
+ public:
+  void add(const std::string& what, const std::string& input, const std::string& python, const std::string& ours) {
+    if (++count_ <= 20) {
+      text_ += "  " + what + " of " + to_hex_code_points(input) + ": python " + to_hex_code_points(python) +
+               ", ours " + to_hex_code_points(ours) + "\n";
+    }
+  }
+  void add_fact(const std::string& fact, char32_t cp, const std::string& python, const std::string& ours) {
+    if (++count_ <= 20) {
+      char buffer[16];
+      std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(cp));
+      text_ += "  " + fact + " of " + buffer + ": python " + python + ", ours " + ours + "\n";
+    }
+  }
+  std::size_t count() const { return count_; }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::size_t count_ = 0;
+  std::string text_;
+};
+
+std::string (*text_function(const std::string& name))(std::string_view) {
+  if (name == "lower") return pystr::lower;
+  if (name == "upper") return pystr::upper;
+  if (name == "title") return pystr::title;
+  if (name == "casefold") return pystr::casefold;
+  if (name == "nfkc") return pystr::nfkc;
+  return nullptr;
+}
+
+std::string our_fact(const std::string& fact, char32_t cp) {
+  const auto flag = [](bool b) { return std::string(b ? "True" : "False"); };
+  if (fact == "category") return std::string(pystr::category(cp));
+  if (fact == "bidirectional") {
+    const auto b = pystr::bidirectional(cp);
+    return b.empty() ? "-" : std::string(b);
+  }
+  if (fact == "decimal_value") return std::to_string(pystr::decimal_value(cp));
+  if (fact == "isspace") return flag(pystr::isspace(cp));
+  if (fact == "isalpha") return flag(pystr::isalpha(cp));
+  if (fact == "isalnum") return flag(pystr::isalnum(cp));
+  if (fact == "isdecimal") return flag(pystr::isdecimal(cp));
+  if (fact == "isdigit") return flag(pystr::isdigit(cp));
+  if (fact == "isnumeric") return flag(pystr::isnumeric(cp));
+  if (fact == "has_numeric_value") return flag(pystr::has_numeric_value(cp));
+  return "unknown fact";
+}
+
+TEST(PyStrUnicode, AgreesWithLivePython311) {
+  const auto& python = vxl_test::find_python311();
+  if (python.program.empty()) GTEST_SKIP() << python.why_not;
+  const std::string output = vxl_test::run_python311(kLiveScript, {"20261226", "20000"});
+
+  Mismatches mismatches;
+  std::map<std::string, std::map<char32_t, std::string>> changed;  // function -> code point -> result
+  std::size_t facts = 0, strings = 0;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream in(line);
+    std::string kind;
+    in >> kind;
+    if (kind == "M") {
+      std::string name, cp, result;
+      in >> name >> cp >> result;
+      changed[name][static_cast<char32_t>(std::stoul(cp, nullptr, 16))] = from_hex_code_points(result);
+    } else if (kind == "R") {
+      std::string fact, first, last, value;
+      in >> fact >> first >> last >> value;
+      const auto a = static_cast<char32_t>(std::stoul(first, nullptr, 16));
+      const auto b = static_cast<char32_t>(std::stoul(last, nullptr, 16));
+      for (char32_t cp = a; cp <= b; ++cp) {
+        const std::string ours = our_fact(fact, cp);
+        if (ours != value) mismatches.add_fact(fact, cp, value, ours);
+        ++facts;
+      }
+    } else if (kind == "S") {
+      std::string fields[7];
+      for (auto& f : fields) in >> f;
+      const std::string input = from_hex_code_points(fields[0]);
+      const std::pair<const char*, std::string (*)(std::string_view)> functions[] = {
+          {"lower", pystr::lower}, {"upper", pystr::upper}, {"title", pystr::title},
+          {"casefold", pystr::casefold}, {"nfkc", pystr::nfkc}, {"strip", pystr::strip}};
+      for (std::size_t k = 0; k < 6; ++k) {
+        const std::string want = from_hex_code_points(fields[k + 1]);
+        const std::string ours = functions[k].second(input);
+        if (ours != want) mismatches.add(functions[k].first, input, want, ours);
+      }
+      ++strings;
+    }
+  }
+  EXPECT_EQ(changed.size(), 5u);
+  for (const auto& [name, results] : changed) {
+    const auto f = text_function(name);
+    ASSERT_NE(f, nullptr) << name;
+    for (char32_t cp = 0; cp <= kLastCodePoint; ++cp) {
+      const std::string input = utf8(cp);
+      const auto it = results.find(cp);
+      const std::string& want = it == results.end() ? input : it->second;
+      const std::string ours = f(input);
+      if (ours != want) mismatches.add(name, input, want, ours);
+    }
+  }
+  EXPECT_EQ(facts, 10u * (kLastCodePoint + 1));
+  EXPECT_EQ(strings, 20000u);
+  EXPECT_EQ(mismatches.count(), 0u) << "first differences from python3.11:\n" << mismatches.text();
 }
 
 }  // namespace
