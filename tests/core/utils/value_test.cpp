@@ -10,6 +10,7 @@
 
 #include "core/utils/errors.hpp"
 #include "core/utils/json.hpp"
+#include "support/python311.hpp"
 
 namespace {
 
@@ -244,6 +245,21 @@ TEST(ValueDeep, DestroyingDeepAndSharedValuesIsSafe) {
   Value v = Value::frozenset({});
   for (int i = 0; i < 100000; ++i) v = Value::frozenset({v});
   SUCCEED();
+}
+
+// The committed fixtures are what the Python 3.11 of this machine prints now.
+TEST(ValueLive, FixturesAgreeWithPython311) {
+  const auto& python = vxl_test::find_python311();
+  if (python.program.empty()) GTEST_SKIP() << python.why_not;
+  const stdfs::path out = stdfs::temp_directory_path() / ("vxl-value-forms-" + std::to_string(std::rand()) + ".json");
+  const stdfs::path generator = stdfs::path(VXL_SOURCE_DIR) / "tools" / "gen_value_fixtures.py";
+  vxl_test::run_python311(
+      "import subprocess, sys\n"
+      "subprocess.run([sys.executable, sys.argv[1], sys.argv[2]], check=True)\n",
+      {generator.string(), out.string()});
+  const std::string fresh = read_file(out);
+  stdfs::remove(out);
+  EXPECT_EQ(fresh, read_file(fixture_path())) << "run " << fixtures().find("command")->as_string();
 }
 
 // --- kinds and accessors -----------------------------------------------------
