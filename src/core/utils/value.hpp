@@ -309,8 +309,9 @@ class Dict {
 
  private:
   friend class ValueInternals;
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::vector<std::pair<Value, Value>> items_;
+  std::vector<std::size_t> hashes_;   // of each item's key
+  std::vector<std::uint32_t> slots_;  // open addressing over items_ (0: empty), once there are many
 };
 
 // A set or frozenset's elements: insertion order, no two equal.
@@ -335,8 +336,9 @@ class Set {
 
  private:
   friend class ValueInternals;
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::vector<Value> items_;
+  std::vector<std::size_t> hashes_;
+  std::vector<std::uint32_t> slots_;
 };
 
 }  // namespace core::utils::value
