@@ -586,8 +586,19 @@ void append_big(std::string& out, const BigInt& i) {
   out += i.to_string();
 }
 
+// Asks for the payload of a value printed soon: a large value is printed at
+// the speed at which its parts arrive from memory.
+void prefetch(const Value& v) noexcept {
+#if defined(__GNUC__)
+  if (const Heap* h = ValueInternals::heap(v)) __builtin_prefetch(h);
+#else
+  (void)v;
+#endif
+}
+
 void append_items(std::string& out, const std::vector<Value>& items) {
   for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i + 1 < items.size()) prefetch(items[i + 1]);
     if (i != 0) out += ", ";
     append_repr(out, items[i]);
   }
@@ -607,7 +618,13 @@ void append_set_items(std::string& out, const Set& s) {
 void append_dict(std::string& out, const Dict& d) {
   out.push_back('{');
   bool first = true;
-  for (const auto& [key, value] : d) {
+  const auto& items = d.items();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& [key, value] = items[i];
+    if (i + 1 < items.size()) {
+      prefetch(items[i + 1].first);
+      prefetch(items[i + 1].second);
+    }
     if (!first) out += ", ";
     first = false;
     append_repr(out, key);
