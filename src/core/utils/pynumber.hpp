@@ -3,6 +3,8 @@
 // Python 3.11's text forms of numbers: repr of a float and the grammars of
 // float() and int() over text, with Python's ValueError texts. Parsing never
 // goes through strtod (locale-free, exact: std::from_chars after a pre-scan).
+// Pure functions: any thread, any text (invalid UTF-8 included); the only
+// errors are the ValueErrors named below.
 
 #include <string>
 #include <string_view>
