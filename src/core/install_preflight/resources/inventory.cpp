@@ -96,7 +96,7 @@ std::string normalized_sha256(std::string_view data) {
 bool is_link(const std::string& path) {
   std::optional<fs::Metadata> meta;
   try {
-    meta = fs::lstat_if_exists(path);
+    meta = fs::lstat_unless_missing(path);
   } catch (const OSError& e) {
     refuse_with_cause<ResourceRefusedError>("Cannot inspect " + path + ": " + e.message());
   }
@@ -126,6 +126,8 @@ std::string safe_relative(std::string_view name) {
     }
   }
   if (!unsafe && name.find(':') != std::string_view::npos) unsafe = true;
+  // The file APIs stop at U+0000: "a\0b" would name the file "a".
+  if (!unsafe && name.find('\0') != std::string_view::npos) unsafe = true;
   if (unsafe) {
     throw ResourceManifestError("Unsafe resource path in manifest: " + core::utils::py_repr(name));
   }
@@ -142,7 +144,7 @@ TreeInventory inventory_tree(const std::string& root) {
   if (is_link(root)) throw ResourceRefusedError("Linked resource folder: " + root);
   std::optional<fs::Metadata> meta;
   try {
-    meta = fs::lstat_if_exists(root);
+    meta = fs::lstat_unless_missing(root);
   } catch (const OSError& e) {
     refuse_with_cause<ResourceRefusedError>("Cannot inspect " + root + ": " + e.message());
   }

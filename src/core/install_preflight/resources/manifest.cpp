@@ -1,7 +1,11 @@
 #include "core/install_preflight/resources/manifest.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -16,34 +20,160 @@
 namespace core::install_preflight::resources {
 
 namespace fs = core::platform::fs;
-using Json = nlohmann::ordered_json;
 
 namespace {
 
+// Far above any real manifest (one of 200,000 payload files is about 25 MiB).
+constexpr std::uint64_t kMaxManifestBytes = 64ull * 1024 * 1024;
+// Deeper nesting than any manifest has is no manifest.
+constexpr std::size_t kMaxDepth = 512;
+// Objects with more members than this find a name through an index.
+constexpr std::size_t kIndexFrom = 16;
+
 [[noreturn]] void refuse(std::string message) { throw ResourceManifestError(std::move(message)); }
 
-bool is_digest(const Json& value) {
-  return value.is_string() && is_sha256_text(value.get_ref<const std::string&>());
-}
+// A JSON value as Python's reader makes it: an object keeps its members in
+// document order, and a name that occurs again keeps its first place and
+// takes the last value. Finding a member costs constant time on average, so
+// reading a document is linear in its size.
+struct Node {
+  enum class Kind { null, boolean, integer, unsigned_integer, floating, string, array, object };
+  using Member = std::pair<std::string, Node>;
+
+  Kind kind = Kind::null;
+  bool boolean = false;
+  std::int64_t integer = 0;
+  std::uint64_t unsigned_integer = 0;
+  double floating = 0;
+  std::string text;
+  std::vector<Node> items;                                           // an array's
+  std::vector<Member> members;                                       // an object's
+  std::unique_ptr<std::unordered_map<std::string, std::size_t>> index;  // name -> member
+
+  bool is_object() const { return kind == Kind::object; }
+  bool is_array() const { return kind == Kind::array; }
+  bool is_string() const { return kind == Kind::string; }
+
+  const Node* find(std::string_view name) const {
+    if (index) {
+      const auto it = index->find(std::string(name));
+      return it == index->end() ? nullptr : &members[it->second].second;
+    }
+    for (const auto& [key, value] : members) {
+      if (key == name) return &value;
+    }
+    return nullptr;
+  }
+
+  // The slot of the member `name`: a new one at the end, or the earlier one
+  // emptied for its new value.
+  Node& slot(std::string name) {
+    std::size_t at = members.size();
+    if (index) {
+      at = index->try_emplace(name, members.size()).first->second;
+    } else {
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        if (members[i].first == name) {
+          at = i;
+          break;
+        }
+      }
+    }
+    if (at < members.size()) {
+      members[at].second = Node{};
+      return members[at].second;
+    }
+    members.emplace_back(std::move(name), Node{});
+    if (!index && members.size() > kIndexFrom) {
+      index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+      index->reserve(members.size() * 2);
+      for (std::size_t i = 0; i < members.size(); ++i) index->emplace(members[i].first, i);
+    }
+    return members.back().second;
+  }
+};
+
+// Builds the tree from the events of nlohmann's reader, which is iterative
+// and linear; its own object type is not, for many members.
+class TreeBuilder {
+ public:
+  using Json = nlohmann::json;
+
+  bool null() { return place(Node::Kind::null), true; }
+  bool boolean(bool value) { return place(Node::Kind::boolean).boolean = value, true; }
+  bool number_integer(Json::number_integer_t value) {
+    return place(Node::Kind::integer).integer = value, true;
+  }
+  bool number_unsigned(Json::number_unsigned_t value) {
+    return place(Node::Kind::unsigned_integer).unsigned_integer = value, true;
+  }
+  bool number_float(Json::number_float_t value, const Json::string_t&) {
+    return place(Node::Kind::floating).floating = value, true;
+  }
+  bool string(Json::string_t& value) { return place(Node::Kind::string).text = std::move(value), true; }
+  bool binary(Json::binary_t&) { return false; }  // never in JSON text
+  bool start_object(std::size_t) { return open(Node::Kind::object); }
+  bool key(Json::string_t& name) {
+    next_ = &stack_.back()->slot(std::move(name));
+    return true;
+  }
+  bool end_object() { return stack_.pop_back(), true; }
+  bool start_array(std::size_t) { return open(Node::Kind::array); }
+  bool end_array() { return stack_.pop_back(), true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    throw core::utils::ValueError(e.what());
+  }
+
+  Node take() { return std::move(root_); }
+
+ private:
+  // The node that the next value fills. Only the open containers are on the
+  // stack, and only the innermost one grows, so their addresses stay valid.
+  Node& place(Node::Kind kind) {
+    Node* node = &root_;
+    if (!stack_.empty()) {
+      Node& top = *stack_.back();
+      if (top.is_array()) {
+        top.items.emplace_back();
+        node = &top.items.back();
+      } else {
+        node = next_;
+      }
+    }
+    node->kind = kind;
+    return *node;
+  }
+
+  bool open(Node::Kind kind) {
+    if (stack_.size() >= kMaxDepth) {
+      throw core::utils::ValueError("nesting deeper than " + std::to_string(kMaxDepth) + " levels");
+    }
+    stack_.push_back(&place(kind));
+    return true;
+  }
+
+  Node root_;
+  std::vector<Node*> stack_;
+  Node* next_ = nullptr;
+};
+
+bool is_digest(const Node& value) { return value.is_string() && is_sha256_text(value.text); }
 
 // Python's == 2: an integer 2 or a float 2.0, never a truth value or a text.
-bool equals_format_version(const Json& value) {
-  if (value.is_number_integer() || value.is_number_unsigned()) {
-    return value.get<std::int64_t>() == MANIFEST_FORMAT_VERSION;
+bool equals_format_version(const Node& value) {
+  switch (value.kind) {
+    case Node::Kind::integer: return value.integer == MANIFEST_FORMAT_VERSION;
+    case Node::Kind::unsigned_integer:
+      return value.unsigned_integer == static_cast<std::uint64_t>(MANIFEST_FORMAT_VERSION);
+    case Node::Kind::floating: return value.floating == MANIFEST_FORMAT_VERSION;
+    default: return false;
   }
-  if (value.is_number_float()) return value.get<double>() == MANIFEST_FORMAT_VERSION;
-  return false;
 }
 
-const Json* member(const Json& object, std::string_view name) {
-  const auto it = object.find(std::string(name));
-  return it == object.end() ? nullptr : &*it;
-}
-
-bool has_exactly_tree_names(const Json& trees) {
-  if (trees.size() != RESOURCE_TREES.size()) return false;
+bool has_exactly_tree_names(const Node& trees) {
+  if (trees.members.size() != RESOURCE_TREES.size()) return false;
   return std::all_of(RESOURCE_TREES.begin(), RESOURCE_TREES.end(),
-                     [&](std::string_view name) { return member(trees, name) != nullptr; });
+                     [&](std::string_view name) { return trees.find(name) != nullptr; });
 }
 
 struct ParsedTree {
@@ -51,43 +181,44 @@ struct ParsedTree {
   std::vector<std::pair<std::string, std::string>> files_in_order;
 };
 
-ParsedTree parse_tree(std::string_view name_view, const Json& raw) {
+ParsedTree parse_tree(std::string_view name_view, const Node& raw) {
   const std::string name(name_view);
-  const bool shaped = raw.is_object() && raw.size() == 3 && member(raw, "head") &&
-                      member(raw, "files") && member(raw, "known");
+  const bool shaped = raw.is_object() && raw.members.size() == 3 && raw.find("head") &&
+                      raw.find("files") && raw.find("known");
   if (!shaped) refuse("Malformed manifest entry for " + name);
-  const Json& head = raw["head"];
-  if (!head.is_string() || head.get_ref<const std::string&>().empty()) {
-    refuse("Malformed head for " + name);
-  }
-  const Json& files = raw["files"];
-  if (!files.is_object() || !member(files, "env.py")) {
-    refuse("Target files for " + name + " lack env.py");
-  }
-  const Json& known = raw["known"];
+  const Node& head = *raw.find("head");
+  if (!head.is_string() || head.text.empty()) refuse("Malformed head for " + name);
+  const Node& files = *raw.find("files");
+  if (!files.is_object() || !files.find("env.py")) refuse("Target files for " + name + " lack env.py");
+  const Node& known = *raw.find("known");
   if (!known.is_object()) refuse("Malformed ownership list for " + name);
 
   ParsedTree tree;
-  tree.manifest.head = head.get<std::string>();
-  for (const auto& [path, digest] : files.items()) {
+  tree.manifest.head = head.text;
+  for (const auto& [path, digest] : files.members) {
     if (!is_digest(digest)) refuse("Malformed digest for " + name + "/" + path);
     safe_relative(path);
-    tree.manifest.files[path] = digest.get<std::string>();
-    tree.files_in_order.emplace_back(path, digest.get<std::string>());
+    tree.manifest.files.emplace(path, digest.text);
+    tree.files_in_order.emplace_back(path, digest.text);
   }
-  for (const auto& [path, digests] : known.items()) {
-    const bool valid = digests.is_array() && !digests.empty() &&
-                       std::all_of(digests.begin(), digests.end(), is_digest);
+  for (const auto& [path, digests] : known.members) {
+    const bool valid = digests.is_array() && !digests.items.empty() &&
+                       std::all_of(digests.items.begin(), digests.items.end(), is_digest);
     if (!valid) refuse("Malformed ownership for " + name + "/" + path);
     safe_relative(path);
     auto& owned = tree.manifest.known[path];
-    owned.clear();
-    for (const auto& digest : digests) owned.insert(digest.get<std::string>());
+    for (const Node& digest : digests.items) owned.insert(digest.text);
   }
   for (const auto& [path, digest] : tree.manifest.files) {
     if (!tree.manifest.known.contains(path)) refuse("Target files of " + name + " are not owned");
   }
   return tree;
+}
+
+[[noreturn]] void refuse_as_not_json(std::exception_ptr cause) {
+  ResourceManifestError error("Manifest is not valid JSON");
+  error.set_cause(std::move(cause));
+  throw error;
 }
 
 }  // namespace
@@ -96,48 +227,47 @@ ResourceManifest parse_manifest(const std::string& bytes, const std::string& sha
   // Strict UTF-8 without a byte-order mark (the JSON reader would skip one).
   const bool bom = core::utils::starts_with(bytes, "\xEF\xBB\xBF");
   if (bom || !core::utils::is_valid_utf8(bytes)) {
-    ResourceManifestError error("Manifest is not valid JSON");
-    error.set_cause(std::make_exception_ptr(core::utils::ValueError(
-        bom ? "Unexpected UTF-8 BOM" : "invalid UTF-8 byte sequence")));
-    throw error;
+    refuse_as_not_json(std::make_exception_ptr(
+        core::utils::ValueError(bom ? "Unexpected UTF-8 BOM" : "invalid UTF-8 byte sequence")));
   }
-  Json document;
+  Node document;
   try {
-    document = Json::parse(bytes);
-  } catch (const Json::exception& e) {
-    ResourceManifestError error("Manifest is not valid JSON");
-    error.set_cause(std::make_exception_ptr(core::utils::ValueError(e.what())));
-    throw error;
+    TreeBuilder builder;
+    nlohmann::json::sax_parse(bytes, &builder);
+    document = builder.take();
+  } catch (const core::utils::ValueError&) {
+    refuse_as_not_json(std::current_exception());
+  } catch (const nlohmann::json::exception& e) {
+    refuse_as_not_json(std::make_exception_ptr(core::utils::ValueError(e.what())));
   }
 
   const auto scope_ok = [&] {
     if (!document.is_object()) return false;
-    const Json* format = member(document, "format");
-    if (!format || !format->is_string() || format->get_ref<const std::string&>() != MANIFEST_FORMAT) {
-      return false;
-    }
-    const Json* version = member(document, "format_version");
+    const Node* format = document.find("format");
+    if (!format || !format->is_string() || format->text != MANIFEST_FORMAT) return false;
+    const Node* version = document.find("format_version");
     if (!version || !equals_format_version(*version)) return false;
-    const Json* target = member(document, "target_version");
+    const Node* target = document.find("target_version");
     if (!target || !target->is_string()) return false;
-    const Json* trees = member(document, "trees");
+    const Node* trees = document.find("trees");
     if (!trees || !trees->is_object() || !has_exactly_tree_names(*trees)) return false;
-    const Json* payload = member(document, "payload");
-    return payload && payload->is_object() && !payload->empty();
+    const Node* payload = document.find("payload");
+    return payload && payload->is_object() && !payload->members.empty();
   };
   if (!scope_ok()) refuse("Unexpected manifest format or scope");
 
   ResourceManifest manifest;
-  manifest.target_version = document["target_version"].get<std::string>();
+  manifest.target_version = document.find("target_version")->text;
   manifest.sha256 = sha256;
+  const Node& trees_node = *document.find("trees");
   std::vector<std::pair<std::string, ParsedTree>> trees;
   for (const std::string_view name : RESOURCE_TREES) {
-    trees.emplace_back(std::string(name), parse_tree(name, document["trees"][std::string(name)]));
+    trees.emplace_back(std::string(name), parse_tree(name, *trees_node.find(name)));
   }
-  for (const auto& [path, digest] : document["payload"].items()) {
+  for (const auto& [path, digest] : document.find("payload")->members) {
     if (!is_digest(digest)) refuse("Malformed payload digest for " + path);
     safe_relative(path);
-    manifest.payload[path] = digest.get<std::string>();
+    manifest.payload.emplace_hint(manifest.payload.end(), path, digest.text);
   }
   for (const auto& [name, tree] : trees) {
     for (const auto& [path, digest] : tree.files_in_order) {
@@ -157,7 +287,7 @@ ResourceManifest load_manifest(const std::string& path_text, const std::string& 
   if (is_link(path)) refuse("Linked manifest");
   std::string bytes;
   try {
-    bytes = fs::read_file(path);
+    bytes = fs::read_regular_file(path, kMaxManifestBytes);
   } catch (const core::utils::OSError& e) {
     ResourceManifestError error("Manifest unreadable: " + e.message());
     error.set_cause(std::current_exception());
