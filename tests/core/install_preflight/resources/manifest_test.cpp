@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/utils/repr.hpp"
 #include "core/utils/text.hpp"
 #include "resource_fixture.hpp"
 
@@ -208,6 +209,70 @@ TEST_F(ManifestTest, RepeatedOwnershipDigestsAreOneSet) {
   doc["trees"][kAlembic]["known"]["versions/zz_old.py"] = Json::array({owned("# zz\n"), owned("# zz\n")});
   const auto [path, digest] = write_manifest(tmp, doc.dump());
   EXPECT_EQ(load_manifest(path, digest).trees.at(kAlembic).known.at("versions/zz_old.py").size(), 1u);
+}
+
+// A name that occurs twice keeps its first place and takes its last value,
+// as in a Python dict; also in objects large enough to be indexed.
+TEST_F(ManifestTest, RepeatedNamesKeepTheirFirstPlaceAndTheirLastValue) {
+  const std::string text = target.document().dump();
+  const std::string env_key = "\"env.py\":\"" + sha("# alembic env\n") + "\"";
+  ASSERT_NE(text.find(env_key), std::string::npos);
+  {
+    // A bad first value of env.py is replaced by the good one after it.
+    std::string edited = text;
+    edited.replace(edited.find(env_key), env_key.size(), "\"env.py\":\"bad\"," + env_key);
+    const auto [path, digest] = write_manifest(tmp, edited, "last-value.json");
+    const res::ResourceManifest repeated = load_manifest(path, digest);
+    const res::ResourceManifest plain = load_manifest(write_manifest(tmp, text).first, sha(text));
+    EXPECT_EQ(repeated.trees, plain.trees);
+    EXPECT_EQ(repeated.payload, plain.payload);
+  }
+  {
+    // The repeated member stays before a later fault: its own fault is found first.
+    std::string edited = text;
+    edited.replace(edited.find(env_key), env_key.size(),
+                   "\"a.py\":\"first\",\"a//b\":\"" + sha("x") + "\"," + env_key + ",\"a.py\":\"last\"");
+    EXPECT_EQ(refusal_for_text(edited), std::string("Malformed digest for ") + kAlembic + "/a.py");
+  }
+  {
+    // Forty payload files, the third repeated at the end with another digest.
+    Json doc = target.document();
+    for (int i = 0; i < 40; ++i) doc["payload"]["extra/" + std::to_string(100 + i)] = sha(std::to_string(i));
+    std::string edited = doc.dump();
+    edited.insert(edited.rfind("}}"), ",\"extra/102\":\"" + sha("later") + "\"");
+    const auto [path, digest] = write_manifest(tmp, edited, "indexed.json");
+    const res::ResourceManifest manifest = load_manifest(path, digest);
+    EXPECT_EQ(manifest.payload.at("extra/102"), sha("later"));
+    EXPECT_EQ(manifest.payload.at("extra/103"), sha("3"));
+    EXPECT_EQ(manifest.payload.size(), 40 + doc["payload"].size() - 40);
+  }
+}
+
+TEST_F(ManifestTest, ManifestThatIsNoRegularFileOrTooLarge) {
+  tmp.folder("a-folder");
+  EXPECT_EQ(refusal_of([&] { load_manifest(tmp.path("a-folder"), sha("x")); }),
+            "Manifest unreadable: Not a regular file: " + core::utils::py_repr(tmp.path("a-folder")));
+  // One byte over the bound: refused before it is read.
+  const std::string big(64u * 1024 * 1024 + 1, ' ');
+  const std::string path = tmp.write("big.json", big);
+  try {
+    load_manifest(path, sha(big));
+    FAIL() << "a manifest over the bound was read";
+  } catch (const res::ResourceManifestError& e) {
+    EXPECT_EQ(e.message(), "Manifest unreadable: File larger than 67108864 bytes: " + core::utils::py_repr(path));
+    EXPECT_TRUE(e.cause());
+  }
+}
+
+TEST_F(ManifestTest, NestingFarDeeperThanAManifestIsNoJson) {
+  Json doc = target.document();
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  std::string text = doc.dump();
+  text.insert(text.size() - 1, ",\"extra\":" + deep);
+  EXPECT_EQ(refusal_for_text(text), "Manifest is not valid JSON");
+  // A few levels of extra members are fine.
+  doc["extra"] = Json::parse("[[[[{\"a\": [1, 2.5, -3, 18446744073709551615, true, null]}]]]]");
+  EXPECT_EQ(refusal_for(doc), "<no refusal>");
 }
 
 TEST_F(ManifestTest, ManifestRefusalsAreRefusals) {
