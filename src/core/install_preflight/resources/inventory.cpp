@@ -117,13 +117,13 @@ std::vector<std::string> split_components(std::string_view text) {
 
 std::string safe_relative(std::string_view name) {
   bool unsafe = name.empty() || name.find('\\') != std::string_view::npos || name.front() == '/';
-  if (!unsafe) {
-    for (const auto& part : split_components(name)) {
-      if (part.empty() || part == "." || part == "..") {
-        unsafe = true;
-        break;
-      }
-    }
+  for (std::size_t start = 0; !unsafe;) {
+    const std::size_t slash = name.find('/', start);
+    const std::string_view part =
+        name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    unsafe = part.empty() || part == "." || part == "..";
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
   }
   if (!unsafe && name.find(':') != std::string_view::npos) unsafe = true;
   // The file APIs stop at U+0000: "a\0b" would name the file "a".
