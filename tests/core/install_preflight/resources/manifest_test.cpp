@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/utils/repr.hpp"
+#include "support/child_process.hpp"
 #include "core/utils/text.hpp"
 #include "resource_fixture.hpp"
 
@@ -273,6 +274,53 @@ TEST_F(ManifestTest, NestingFarDeeperThanAManifestIsNoJson) {
   // A few levels of extra members are fine.
   doc["extra"] = Json::parse("[[[[{\"a\": [1, 2.5, -3, 18446744073709551615, true, null]}]]]]");
   EXPECT_EQ(refusal_for(doc), "<no refusal>");
+}
+
+// JSON texts as Python's json module reads them (tools/gen_manifest_json_cases.py),
+// each in place of one member's value of a sound manifest.
+TEST_F(ManifestTest, JsonTextsAsPythonReadsThem) {
+  const std::string fixture = std::string(VXL_SOURCE_DIR) +
+                              "/tests/core/install_preflight/resources/fixtures/manifest_json_cases.json";
+  const Json cases = Json::parse(core::platform::fs::read_file(core::platform::fs::normalize_text(fixture)));
+  const std::string sound = target.document().dump();
+  const std::map<std::string, std::string> slots = {{"format_version", "\"format_version\":2"},
+                                                    {"target_version", "\"target_version\":\"2.1.0\""}};
+  ASSERT_GT(cases["cases"].size(), 50u);
+  for (const auto& c : cases["cases"]) {
+    const std::string member = c["member"].get<std::string>();
+    const std::string text = c["text"].get<std::string>();
+    SCOPED_TRACE(member + " = " + text);
+    const std::string slot = slots.at(member);
+    std::string edited = sound;
+    ASSERT_NE(edited.find(slot), std::string::npos);
+    edited.replace(edited.find(slot), slot.size(), "\"" + member + "\":" + text);
+    const auto [path, digest] = write_manifest(tmp, edited, "case.json");
+    std::string verdict = c["verdict"].get<std::string>();
+    if (c.contains("deviation")) verdict = "json";  // refused on purpose
+    if (verdict == "json") {
+      EXPECT_EQ(refusal_of([&] { load_manifest(path, digest); }), "Manifest is not valid JSON");
+    } else if (verdict == "scope") {
+      EXPECT_EQ(refusal_of([&] { load_manifest(path, digest); }), "Unexpected manifest format or scope");
+    } else {
+      const res::ResourceManifest manifest = load_manifest(path, digest);
+      if (c.contains("value")) {
+        EXPECT_EQ(manifest.target_version, c["value"].get<std::string>());
+      }
+    }
+  }
+}
+
+// The committed verdicts are still Python's (where Python 3.11 is at hand).
+TEST_F(ManifestTest, JsonCaseFixtureIsCurrent) {
+  if (vxl_test::running_on_windows()) GTEST_SKIP() << "the generator runs on the build host (Linux)";
+  const std::string source = VXL_SOURCE_DIR;
+  const std::string out = tmp.path("cases.json");
+  const auto run = vxl_test::run_process(
+      "/usr/bin/env", {"python3", source + "/tools/gen_manifest_json_cases.py", out});
+  if (run.exit_code != 0) GTEST_SKIP() << "no Python 3.11 to compare with: " << run.err;
+  EXPECT_EQ(core::platform::fs::read_file(out),
+            core::platform::fs::read_file(source +
+                                          "/tests/core/install_preflight/resources/fixtures/manifest_json_cases.json"));
 }
 
 TEST_F(ManifestTest, ManifestRefusalsAreRefusals) {
