@@ -231,7 +231,7 @@ TEST_F(ResourcesCommandTest, PathHoldingNulIsRefusedBeforeAnythingIsOpened) {
     c.edit(doc);
     const std::string text = doc.dump(2) + "\n";
     ASSERT_NE(text.find("\\u0000"), std::string::npos);
-    const auto [path, digest] = write_manifest(tmp, text, "nul.json");
+    const auto [path, digest] = write_manifest(tmp, text, "zero-byte-path.json");
     for (const std::string action : {"plan", "reconcile", "verify"}) {
       const ProgramRun run = resources(action, dest.path(), path, digest);
       EXPECT_EQ(run.out, line(refused(action, c.detail))) << action;
