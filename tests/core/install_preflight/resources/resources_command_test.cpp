@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/utils/json.hpp"
+#include "core/utils/repr.hpp"
 #include "support/child_process.hpp"
 #include "support/special_files.hpp"
 #include "resource_fixture.hpp"
@@ -243,15 +244,22 @@ TEST_F(ResourcesCommandTest, PathHoldingNulIsRefusedBeforeAnythingIsOpened) {
 
 // A manifest path that is no regular file is refused at once: reading a
 // device or a pipe could take all memory or never end.
+// On Windows the null device stands for "NUL", also as "nul.json" in a folder.
 TEST_F(ResourcesCommandTest, ManifestThatIsNoRegularFile) {
-  if (vxl_test::running_on_windows()) GTEST_SKIP() << "/dev/zero and named pipes are POSIX entries";
   target.install(dest);
-  const std::string fifo = tmp.path("pipe.json");
-  ASSERT_TRUE(test_support::make_fifo(fifo));
-  for (const std::string& manifest : {std::string("/dev/zero"), fifo}) {
+  std::vector<std::string> manifests;
+  if (vxl_test::running_on_windows()) {
+    manifests = {"NUL", tmp.path("nul.json")};
+  } else {
+    const std::string fifo = tmp.path("pipe.json");
+    ASSERT_TRUE(test_support::make_fifo(fifo));
+    manifests = {"/dev/zero", fifo};
+  }
+  for (const std::string& manifest : manifests) {
     SCOPED_TRACE(manifest);
     const ProgramRun run = resources("verify", dest.path(), manifest, manifest_sha);
-    EXPECT_EQ(run.out, line(refused("verify", "Manifest unreadable: Not a regular file: '" + manifest + "'")));
+    EXPECT_EQ(run.out, line(refused("verify", "Manifest unreadable: Not a regular file: " +
+                                                  core::utils::py_repr(manifest))));
     EXPECT_EQ(run.exit_code, 10);
   }
 }

@@ -99,6 +99,8 @@ TEST(PySourceLiteral, Values) {
       {"0_0e1_0", "float 0"},
       {"00e1", "float 0"},
       {"0e1j", "complex 0 0"},
+      // Found by the fuzzer: "0e" once read the digit table out of bounds.
+      {"(\"x\", 0e-3++++++++++++++++++++ -0+2j)", "non-literal"},
       {"0X1f", "0x1f"},
       {"0B1", "0x1"},
       {"0O7", "0x7"},
