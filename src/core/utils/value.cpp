@@ -946,9 +946,11 @@ void append_repr(std::string& out, const Value& v) {
         append_int(out, ValueInternals::small_int(v));
       }
       return;
-    case Kind::floating:
-      out += pynumber::float_repr(v.as_float());
+    case Kind::floating: {
+      char buffer[pynumber::kFloatReprMax];
+      out.append(buffer, pynumber::write_float_repr(v.as_float(), buffer));
       return;
+    }
     case Kind::text:
       append_py_repr(out, v.as_text());
       return;
