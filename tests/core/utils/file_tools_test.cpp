@@ -212,7 +212,8 @@ TEST(ListFiles, NamesDirectlyInTheFolder) {
     EXPECT_EQ(names(".TXT"), (V{"b.TXT"}));
     EXPECT_EQ(names("txt"), (V{".hidden.txt", "[x].txt", "a.txt", "d.txt", "notatxt"}));
   }
-  EXPECT_EQ(names("[!a].txt"), (V{".hidden.txt", "[x].txt", "d.txt"}));
+  EXPECT_EQ(names("[!a].txt"), test_support::kWindowsBuild ? (V{".hidden.txt", "[x].txt", "b.TXT", "d.txt"})
+                                                            : (V{".hidden.txt", "[x].txt", "d.txt"}));
   EXPECT_EQ(names("?.log"), (V{"c.log"}));
   EXPECT_EQ(names("[x].txt"), (V{}));  // a set, not the literal name
   EXPECT_EQ(names(".l?g"), (V{"c.log"}));
