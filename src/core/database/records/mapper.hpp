@@ -68,14 +68,14 @@ enum class Lazy {
 using AssignmentHook = std::function<Datum(Record& record, std::string_view key, Datum value)>;
 
 struct RelationshipDeclaration {
-  std::string key;
-  std::string target;  // class name
+  std::string key{};
+  std::string target{};  // class name
   // Collection (true) or single value; by default a collection for one-to-many.
-  std::optional<bool> uselist;
-  std::string back_populates;
+  std::optional<bool> uselist{};
+  std::string back_populates{};
   // The referencing columns to join on ("table.column"), when the tables have
   // several foreign keys between them; by default the only one.
-  std::vector<std::string> foreign_keys;
+  std::vector<std::string> foreign_keys{};
   Lazy lazy = Lazy::select;
   bool cascade_save_update = true;  // adding the record adds the related ones
   bool cascade_merge = true;
@@ -84,19 +84,19 @@ struct RelationshipDeclaration {
 };
 
 struct Declaration {
-  std::string class_name;
-  std::string table;
-  std::vector<Column> columns;
-  std::vector<TableArg> table_args;
-  std::vector<RelationshipDeclaration> relationships;
-  std::string inherits;  // the parent's class name
-  std::vector<std::pair<std::string, std::string>> inherit_condition;  // (own column, parent's column)
-  std::string discriminator;                                           // a column of the base
-  std::optional<std::string> polymorphic_identity;
-  std::vector<std::pair<std::string, AssignmentHook>> assignment_hooks;
+  std::string class_name{};
+  std::string table{};
+  std::vector<Column> columns{};
+  std::vector<TableArg> table_args{};
+  std::vector<RelationshipDeclaration> relationships{};
+  std::string inherits{};  // the parent's class name
+  std::vector<std::pair<std::string, std::string>> inherit_condition{};  // (own column, parent's column)
+  std::string discriminator{};                                           // a column of the base
+  std::optional<std::string> polymorphic_identity{};
+  std::vector<std::pair<std::string, AssignmentHook>> assignment_hooks{};
   // Makes an empty record of the declared C++ class; by default a plain
   // `Record` of the mapper.
-  std::function<RecordPtr(const Mapper&)> factory;
+  std::function<RecordPtr(const Mapper&)> factory{};
 };
 
 struct ColumnRef {
@@ -107,34 +107,34 @@ struct ColumnRef {
 };
 
 struct ColumnAttribute {
-  std::string key;
-  std::vector<ColumnRef> columns;  // the first stands for the attribute in statements
+  std::string key{};
+  std::vector<ColumnRef> columns{};  // the first stands for the attribute in statements
   std::size_t slot = 0;            // position in the record's values
   ColumnRef expression() const { return columns.front(); }
 };
 
 struct Relationship {
-  std::string key;
+  std::string key{};
   const Mapper* parent = nullptr;  // the declaring mapper
   const Mapper* target = nullptr;
   bool uselist = false;
   Direction direction = Direction::MANYTOONE;
   // (local column, remote column), as the mapping pairs them.
-  std::vector<std::pair<ColumnRef, ColumnRef>> local_remote_pairs;
+  std::vector<std::pair<ColumnRef, ColumnRef>> local_remote_pairs{};
   const Relationship* back = nullptr;
   RelationshipDeclaration declaration;
   std::size_t slot = 0;
   // The foreign-key side's attribute slots and the referenced side's, pairwise.
-  std::vector<std::size_t> fk_slots;   // in the referencing mapper
-  std::vector<std::size_t> ref_slots;  // in the referenced mapper
+  std::vector<std::size_t> fk_slots{};   // in the referencing mapper
+  std::vector<std::size_t> ref_slots{};  // in the referenced mapper
 };
 
 // The column entries of introspection: one per column attribute.
 struct ColumnInfo {
-  std::string key;
-  std::string name;
+  std::string key{};
+  std::string name{};
   bool unique = false;
-  std::string table;
+  std::string table{};
 };
 
 class Mapper {
@@ -181,20 +181,20 @@ class Mapper {
  private:
   friend class Registry;
   Mapper() = default;
-  std::string class_name_;
+  std::string class_name_{};
   const Registry* registry_ = nullptr;
-  std::vector<const Table*> tables_;
+  std::vector<const Table*> tables_{};
   const Mapper* inherits_ = nullptr;
-  std::vector<ColumnAttribute> attributes_;
-  std::vector<std::unique_ptr<Relationship>> own_relationships_;
+  std::vector<ColumnAttribute> attributes_{};
+  std::vector<std::unique_ptr<Relationship>> own_relationships_{};
   mutable std::vector<const Relationship*> relationships_;
-  std::vector<const ColumnAttribute*> primary_key_;
+  std::vector<const ColumnAttribute*> primary_key_{};
   const ColumnAttribute* discriminator_ = nullptr;
-  std::optional<std::string> identity_;
-  std::vector<const Mapper*> descendants_;
-  std::vector<std::pair<ColumnRef, ColumnRef>> inherit_pairs_;
-  std::vector<std::pair<std::string, AssignmentHook>> hooks_;
-  std::function<RecordPtr(const Mapper&)> factory_;
+  std::optional<std::string> identity_{};
+  std::vector<const Mapper*> descendants_{};
+  std::vector<std::pair<ColumnRef, ColumnRef>> inherit_pairs_{};
+  std::vector<std::pair<std::string, AssignmentHook>> hooks_{};
+  std::function<RecordPtr(const Mapper&)> factory_{};
 };
 
 class Registry {
@@ -215,7 +215,7 @@ class Registry {
 
  private:
   Metadata* metadata_;
-  std::vector<std::unique_ptr<Mapper>> mappers_;
+  std::vector<std::unique_ptr<Mapper>> mappers_{};
   mutable bool configured_ = false;
 };
 
@@ -277,24 +277,24 @@ class Record : public std::enable_shared_from_this<Record> {
 
   struct RelSlot {
     bool loaded = false;
-    std::vector<RecordPtr> items;
+    std::vector<RecordPtr> items{};
     RecordPtr strong;
-    std::weak_ptr<Record> weak;
+    std::weak_ptr<Record> weak{};
     RecordPtr value() const { return strong ? strong : weak.lock(); }
   };
 
   const Mapper* mapper_;
-  std::vector<Datum> values_;
-  std::vector<std::optional<Datum>> committed_;  // nullopt: not known (changed when set)
-  std::vector<bool> loaded_;
-  std::vector<std::size_t> changed_relations_;              // assigned since the last flush
-  std::vector<std::pair<std::size_t, RecordPtr>> removed_;  // left a collection since then
-  std::vector<RelSlot> relations_;
+  std::vector<Datum> values_{};
+  std::vector<std::optional<Datum>> committed_{};  // nullopt: not known (changed when set)
+  std::vector<bool> loaded_{};
+  std::vector<std::size_t> changed_relations_{};              // assigned since the last flush
+  std::vector<std::pair<std::size_t, RecordPtr>> removed_{};  // left a collection since then
+  std::vector<RelSlot> relations_{};
   Session* session_ = nullptr;
   RecordStatus status_ = RecordStatus::transient;
   bool touched_ = false;            // changed since the last flush
   std::uint64_t order_ = 0;         // add order within the session
-  std::vector<SqlValue> identity_;  // the stored primary key, once persistent
+  std::vector<SqlValue> identity_{};  // the stored primary key, once persistent
 };
 
 }  // namespace core::database::records

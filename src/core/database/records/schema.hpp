@@ -38,56 +38,56 @@
 namespace core::database::records {
 
 struct ForeignKey {
-  std::string target;  // "table.column"
-  std::string ondelete;
-  std::string onupdate;
-  std::optional<std::string> name;
+  std::string target{};  // "table.column"
+  std::string ondelete{};
+  std::string onupdate{};
+  std::optional<std::string> name{};
 };
 
 // A value produced by the layer at insert or update time.
 using ColumnDefault = std::function<Datum()>;
 
 struct Column {
-  std::string name;
-  ColumnTypePtr type;
+  std::string name{};
+  ColumnTypePtr type{};
   bool nullable = true;  // primary-key columns are never nullable
   bool primary_key = false;
   bool unique = false;
   bool index = false;
-  std::optional<ForeignKey> foreign_key;
+  std::optional<ForeignKey> foreign_key{};
   // Runs at the row's INSERT when the record holds no value (none included).
-  ColumnDefault insert_default;
+  ColumnDefault insert_default{};
   // Runs at every UPDATE of the row that does not set the column itself.
-  ColumnDefault update_default;
+  ColumnDefault update_default{};
   // The attribute key; empty means the name.
-  std::string key;
+  std::string key{};
 };
 
 struct PrimaryKeyConstraint {
-  std::vector<std::string> columns;
-  std::optional<std::string> name;
+  std::vector<std::string> columns{};
+  std::optional<std::string> name{};
 };
 struct UniqueConstraint {
-  std::vector<std::string> columns;
-  std::optional<std::string> name;
+  std::vector<std::string> columns{};
+  std::optional<std::string> name{};
 };
 struct CheckConstraint {
-  std::string sql;
-  std::optional<std::string> name;  // the short name under a convention
+  std::string sql{};
+  std::optional<std::string> name{};  // the short name under a convention
 };
 struct ForeignKeyConstraint {
-  std::vector<std::string> columns;
-  std::string referred_table;
-  std::vector<std::string> referred_columns;
-  std::string ondelete;
-  std::string onupdate;
-  std::optional<std::string> name;
+  std::vector<std::string> columns{};
+  std::string referred_table{};
+  std::vector<std::string> referred_columns{};
+  std::string ondelete{};
+  std::string onupdate{};
+  std::optional<std::string> name{};
 };
 struct Index {
-  std::vector<std::string> columns;
+  std::vector<std::string> columns{};
   bool unique = false;
-  std::optional<std::string> where;  // SQL text of a partial index
-  std::optional<std::string> name;
+  std::optional<std::string> where{};  // SQL text of a partial index
+  std::optional<std::string> name{};
 };
 using TableArg = std::variant<PrimaryKeyConstraint, UniqueConstraint, CheckConstraint, ForeignKeyConstraint, Index>;
 
@@ -95,32 +95,32 @@ using TableArg = std::variant<PrimaryKeyConstraint, UniqueConstraint, CheckConst
 // joined by "_"), %(column_0_name)s, %(referred_table_name)s and
 // %(constraint_name)s. An empty template leaves that kind unnamed.
 struct NamingConvention {
-  std::string ix;
-  std::string uq;
-  std::string ck;
-  std::string fk;
-  std::string pk;
+  std::string ix{};
+  std::string uq{};
+  std::string ck{};
+  std::string fk{};
+  std::string pk{};
 };
 
 class Table {
  public:
   struct ForeignKeyInfo {
-    std::string name;  // empty when unnamed
-    std::vector<std::size_t> columns;
-    std::string referred_table;
-    std::vector<std::string> referred_columns;
-    std::string ondelete;
-    std::string onupdate;
+    std::string name{};  // empty when unnamed
+    std::vector<std::size_t> columns{};
+    std::string referred_table{};
+    std::vector<std::string> referred_columns{};
+    std::string ondelete{};
+    std::string onupdate{};
   };
   struct UniqueInfo {
-    std::string name;
-    std::vector<std::size_t> columns;
+    std::string name{};
+    std::vector<std::size_t> columns{};
   };
   struct IndexInfo {
-    std::string name;
-    std::vector<std::size_t> columns;
+    std::string name{};
+    std::vector<std::size_t> columns{};
     bool unique = false;
-    std::optional<std::string> where;
+    std::optional<std::string> where{};
   };
 
   const std::string& name() const noexcept { return name_; }
@@ -144,15 +144,15 @@ class Table {
 
  private:
   friend class Metadata;
-  std::string name_;
-  std::vector<Column> columns_;
-  std::vector<TableArg> args_;
-  std::vector<std::size_t> primary_key_;
-  std::string pk_name_;
-  std::vector<ForeignKeyInfo> foreign_keys_;
-  std::vector<UniqueInfo> uniques_;
-  std::vector<IndexInfo> indexes_;
-  std::vector<std::string> clauses_;  // constraint clauses in DDL order
+  std::string name_{};
+  std::vector<Column> columns_{};
+  std::vector<TableArg> args_{};
+  std::vector<std::size_t> primary_key_{};
+  std::string pk_name_{};
+  std::vector<ForeignKeyInfo> foreign_keys_{};
+  std::vector<UniqueInfo> uniques_{};
+  std::vector<IndexInfo> indexes_{};
+  std::vector<std::string> clauses_{};  // constraint clauses in DDL order
 };
 
 class Metadata {
@@ -175,8 +175,8 @@ class Metadata {
   std::vector<std::string> create_statements() const;
 
  private:
-  std::optional<NamingConvention> naming_;
-  std::vector<std::unique_ptr<Table>> tables_;
+  std::optional<NamingConvention> naming_{};
+  std::vector<std::unique_ptr<Table>> tables_{};
 };
 
 }  // namespace core::database::records
