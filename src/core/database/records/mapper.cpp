@@ -331,7 +331,7 @@ void Record::set(std::string_view key, Datum value) {
   values_[a.slot] = std::move(value);
   loaded_[a.slot] = true;
   if (session_) session_->touch(*this);
-  touched_ = true;
+  else touched_ = true;
 }
 
 bool Record::relationship_loaded(std::string_view key) const {
@@ -373,6 +373,9 @@ void Record::set_one(std::string_view key, const RecordPtr& value) {
   RecordPtr self = shared_from_this();
   if (rel.back && rel.back->uselist) {
     if (old && old->relations_[rel.back->slot].loaded) RecordAccess::erase_item(*old, *rel.back, *this);
+    // A record never stored holds its collections as they were made.
+    if (value && !value->relations_[rel.back->slot].loaded && value->identity_.empty())
+      value->relations_[rel.back->slot].loaded = true;
     if (value && value->relations_[rel.back->slot].loaded) {
       auto& items = value->relations_[rel.back->slot].items;
       if (std::find(items.begin(), items.end(), self) == items.end()) items.push_back(self);

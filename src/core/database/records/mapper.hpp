@@ -23,10 +23,12 @@
 // A `Record` holds one value per column attribute and one slot per
 // relationship. Records belong to at most one `Session` at a time; a record
 // and the session that holds it are used by one thread at a time.
-// Relationship ownership: a record keeps the members of its collections
-// alive; a record's reference to a parent is weak while that parent's loaded
-// collection holds it (so a parent and its children form no cycle), strong
-// otherwise.
+// Relationship ownership: references are strong both ways while records are
+// in a session or being built. A record leaving its session (close, expunge,
+// rollback) keeps its parent weakly where the parent's loaded collection
+// holds it, so detached parents and children form no cycle: hold the parent
+// of a detached graph. A graph built and never added to a session is a cycle
+// of strong references until one link is cleared.
 //
 // Errors: TypeError for an unknown keyword ("'x' is an invalid keyword
 // argument for Manufacturer"); AttributeError for an unknown attribute key;

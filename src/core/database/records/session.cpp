@@ -325,10 +325,7 @@ struct Session::Impl {
     if (rel.back && !rel.back->uselist)
       for (auto& child : slot.items) {
         auto& bs = child->relations_[rel.back->slot];
-        if (!bs.loaded) {
-          bs.loaded = true;
-          bs.weak = parent.shared_from_this();
-        }
+        if (!bs.loaded) RecordAccess::put_one(*child, *rel.back, parent.shared_from_this());
       }
   }
 
@@ -723,6 +720,7 @@ struct Session::Impl {
   // ------------------------------------------------------------ restoration
   static void detach(Session& s, Record& r, RecordStatus status) {
     (void)s;
+    RecordAccess::demote(r);
     r.session_ = nullptr;
     r.status_ = status;
     r.touched_ = false;
@@ -869,8 +867,9 @@ const Metadata& Session::metadata_for_flush() const {
 }
 
 void Session::touch(Record& record) {
-  if (record.status_ == RecordStatus::persistent && !contains_ptr(touched_, &record) && record.session_ == this)
-    touched_.push_back(record.shared_from_this());
+  if (record.touched_) return;
+  record.touched_ = true;
+  if (record.status_ == RecordStatus::persistent && record.session_ == this) touched_.push_back(record.shared_from_this());
 }
 
 RecordPtr Session::get(const Mapper& mapper, const std::vector<Datum>& key) {
