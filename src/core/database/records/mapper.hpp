@@ -48,6 +48,7 @@
 
 #include "core/database/records/schema.hpp"
 #include "core/database/records/types.hpp"
+#include "core/utils/value.hpp"
 
 namespace core::database::records {
 
@@ -225,10 +226,13 @@ class Registry {
 
 enum class RecordStatus { transient, pending, persistent, deleted, detached };
 
-class Record : public std::enable_shared_from_this<Record> {
+// A record is also a dynamic value's object: its type name is its class
+// name, its attributes are its mapped attributes, it equals only itself and
+// hashes by identity, as a Python object does.
+class Record : public std::enable_shared_from_this<Record>, public utils::value::Object {
  public:
   explicit Record(const Mapper& mapper);
-  virtual ~Record();
+  ~Record() override;
   Record(const Record&) = delete;
   Record& operator=(const Record&) = delete;
 
@@ -262,6 +266,20 @@ class Record : public std::enable_shared_from_this<Record> {
   // "<Manufacturer at 0x...>"
   std::string instance_str() const;
 
+  // By-name read and write as a dynamic value: a column attribute's value; a
+  // relationship's record (None) or list of records. Reading loads as `get`
+  // does; writing a column runs its assignment hook. AttributeError for a
+  // key that is no mapped attribute; TypeError for a value of another kind.
+  utils::value::Value read(std::string_view key);
+  void write(std::string_view key, const utils::value::Value& value);
+
+  // utils::value::Object
+  std::string type_name() const override { return class_name(); }
+  std::optional<utils::value::Value> get_attribute(std::string_view name) const override;
+  std::string repr() const override { return instance_str(); }
+  bool equals(const utils::value::Object& other) const override { return this == &other; }
+  std::optional<std::size_t> hash() const override;
+
   // Keyword construction: each (key, value) assigned in the given order; a
   // key that names no mapped attribute is a TypeError.
   template <typename R = Record>
@@ -271,6 +289,8 @@ class Record : public std::enable_shared_from_this<Record> {
     return record;
   }
   void assign_keywords(std::vector<std::pair<std::string, Datum>> keywords);
+  // The same with dynamic values, relationships included.
+  static RecordPtr make_from_values(const Mapper& mapper, const std::vector<std::pair<std::string, utils::value::Value>>& keywords);
 
  private:
   friend class Session;

@@ -93,6 +93,16 @@ std::vector<std::pair<std::string, Datum>> Result::mapping(std::size_t row) cons
   return out;
 }
 
+std::vector<std::pair<std::string, utils::value::Value>> Result::values(std::size_t row) const {
+  std::vector<std::pair<std::string, utils::value::Value>> out;
+  const auto& r = rows_.at(row);
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    if (r[i].record) out.emplace_back(labels_[i], utils::value::Value(std::shared_ptr<const utils::value::Object>(r[i].record)));
+    else out.emplace_back(labels_[i], to_value(r[i].value));
+  }
+  return out;
+}
+
 // ------------------------------------------------------------------- Impl
 
 struct Session::Impl {

@@ -72,6 +72,8 @@ class Result {
   const std::vector<std::vector<Cell>>& rows() const noexcept { return rows_; }
   // A row as (label, value) pairs in column order.
   std::vector<std::pair<std::string, Datum>> mapping(std::size_t row) const;
+  // The same as dynamic values (a record as its object, None for a miss).
+  std::vector<std::pair<std::string, utils::value::Value>> values(std::size_t row) const;
 
  private:
   friend class Session;

@@ -407,4 +407,35 @@ TEST_F(RecordSession, EagerLoadingTakesAsManyStatementsForThreeAsForTwoHundred) 
   EXPECT_EQ(three, 3u);  // manufacturers, their models, the models' specs of every kind
 }
 
+TEST_F(RecordSession, ByNameReadAndWriteAsDynamicValues) {
+  using core::utils::value::Value;
+  auto mfr = Record::make_from_values(mapper("Manufacturer"), {{"name", Value("Maker")}});
+  auto mdl = Record::make_from_values(mapper("Model"), {{"model", Value("x")},
+                                                        {"normalized_model", Value("x")},
+                                                        {"component_type", Value("shaft")},
+                                                        {"manufacturer", Value(std::shared_ptr<const core::utils::value::Object>(mfr))}});
+  EXPECT_EQ(core::utils::value::repr(mfr->read("normalized_name")), "'maker'");
+  EXPECT_TRUE(mfr->read("uid").is_none());  // no key before the insert
+  const Value items = mfr->read("catalog_items");
+  ASSERT_EQ(items.as_sequence().size(), 1u);
+  EXPECT_EQ(items.as_sequence()[0].type_name(), "Model");
+  EXPECT_TRUE(items.as_sequence()[0] == Value(std::shared_ptr<const core::utils::value::Object>(mdl)));
+  EXPECT_THROW(mfr->read("dto"), core::utils::AttributeError);
+  EXPECT_FALSE(mfr->get_attribute("is_deleted").has_value());
+  EXPECT_THROW(mfr->write("name", Value::list({})), core::utils::TypeError);
+  EXPECT_THROW(mdl->write("manufacturer", Value("text")), core::utils::TypeError);
+  try {
+    Record::make_from_values(mapper("Manufacturer"), {{"x", Value(1)}});
+    FAIL();
+  } catch (const core::utils::TypeError& e) {
+    EXPECT_STREQ(e.what(), "'x' is an invalid keyword argument for Manufacturer");
+  }
+  auto s = session();
+  s->add(mdl);
+  s->commit();
+  EXPECT_EQ(mfr->read("uid").type_name(), "UUID");
+  Result r = s->execute(Select::columns({column(mapper("Manufacturer"), "name").label("n")}));
+  EXPECT_EQ(core::utils::value::repr(r.values(0)[0].second), "'Maker'");
+}
+
 }  // namespace
