@@ -1073,6 +1073,23 @@ Transaction& Session::begin_nested() {
   return *stack_.back();
 }
 
+namespace {
+
+void scoped(Session& s, Transaction& tx, const std::function<void(Session&)>& work) {
+  try {
+    work(s);
+  } catch (...) {
+    if (tx.is_active()) tx.rollback();
+    throw;
+  }
+  tx.commit();
+}
+
+}  // namespace
+
+void Session::begin(const std::function<void(Session&)>& work) { scoped(*this, begin(), work); }
+void Session::begin_nested(const std::function<void(Session&)>& work) { scoped(*this, begin_nested(), work); }
+
 Result Session::execute(const Select& statement) { return Impl::query(*this, statement, true); }
 
 std::vector<RecordPtr> Session::scalars(const Select& statement) {

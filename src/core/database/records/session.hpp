@@ -156,6 +156,10 @@ class Session {
   // InvalidRequestError when a transaction is already open.
   Transaction& begin();
   Transaction& begin_nested();
+  // Scoped forms: `work` runs inside the transaction, which commits when it
+  // returns and rolls back, rethrowing, when it throws.
+  void begin(const std::function<void(Session&)>& work);
+  void begin_nested(const std::function<void(Session&)>& work);
   bool in_transaction() const noexcept { return !stack_.empty(); }
   // The outermost open transaction, or nullptr.
   Transaction* get_transaction() const noexcept { return stack_.empty() ? nullptr : stack_.front().get(); }

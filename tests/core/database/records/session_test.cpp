@@ -438,4 +438,66 @@ TEST_F(RecordSession, ByNameReadAndWriteAsDynamicValues) {
   EXPECT_EQ(core::utils::value::repr(r.values(0)[0].second), "'Maker'");
 }
 
+TEST_F(RecordSession, TransactionsBeginOnTheFirstStatement) {
+  auto s = session();
+  EXPECT_FALSE(s->in_transaction());
+  s->scalars(Select::records(mapper("Manufacturer")));
+  EXPECT_TRUE(s->in_transaction());  // autobegun by the read; SQLite holds no transaction yet
+  EXPECT_TRUE(connect()->handle() != nullptr);
+  EXPECT_THROW(s->begin(), InvalidRequestError);
+  Transaction* outer = s->get_transaction();
+  ASSERT_NE(outer, nullptr);
+  EXPECT_FALSE(outer->nested());
+  s->rollback();
+  EXPECT_FALSE(s->in_transaction());
+  // The scoped forms: a throw rolls back, a return commits.
+  EXPECT_THROW(s->begin([&](Session& in) {
+    in.add(manufacturer("Undone"));
+    in.flush();
+    throw core::utils::ValueError("stop");
+  }),
+               core::utils::ValueError);
+  s->begin([&](Session& in) {
+    in.add(manufacturer("Kept"));
+    EXPECT_THROW(in.begin_nested([&](Session& inner) {
+      inner.add(manufacturer("Inner"));
+      inner.flush();
+      throw core::utils::ValueError("stop");
+    }),
+                 core::utils::ValueError);
+  });
+  sqlite::Connection c(path_, sqlite::OpenMode::read_only);
+  EXPECT_EQ(c.query_column("SELECT name FROM manufacturer"), (std::vector<std::optional<std::string>>{"Kept"}));
+}
+
+TEST_F(RecordSession, DefaultsKeysAndDeletes) {
+  auto s = session();
+  // A none value is left out of the INSERT, so the layer's default applies.
+  auto link = Record::make(mapper("CommunityLink"), {{"entity_type", std::string("model")},
+                                                     {"local_uid", records_test::next_uuid()},
+                                                     {"link_state", std::monostate{}}});
+  s->add(link);
+  auto f = fletch(model(manufacturer("Maker"), "m", "fletching"), 5.0);
+  s->add(f);
+  s->commit();
+  EXPECT_EQ(text(link->get("link_state")), "unlinked");
+  EXPECT_FALSE(is_none(link->get("created_at")));
+  sqlite::Connection c(path_, sqlite::OpenMode::read_only);
+  const auto stored = c.query_column("SELECT created_at FROM community_link").front();
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->size(), 26u);  // "YYYY-MM-DD HH:MM:SS.ffffff", no zone
+  EXPECT_EQ(std::get<core::utils::datetime::DateTime>(link->get("created_at")).time.utc_offset_seconds, std::nullopt);
+  // The key is the session's identity: get finds the record without a statement.
+  log_.clear();
+  EXPECT_EQ(s->get(mapper("CommunityLink"), {Datum(std::string("model")), link->get("local_uid")}), link);
+  EXPECT_TRUE(log_.empty());
+  // Deleting a spec removes its kind row first.
+  s->delete_(f);
+  s->commit();
+  EXPECT_EQ(statements_like("DELETE"),
+            (std::vector<std::string>{"DELETE FROM fletch_spec WHERE uid = ?", "DELETE FROM spec_base WHERE uid = ?"}));
+  EXPECT_EQ(f->status(), RecordStatus::detached);
+  EXPECT_EQ(count("spec_base"), 0);
+}
+
 }  // namespace

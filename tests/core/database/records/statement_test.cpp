@@ -134,8 +134,10 @@ TEST_F(RecordStatement, EveryStepMakesANewStatement) {
 
 TEST_F(RecordStatement, ValuesAreBoundNeverSpliced) {
   const std::string hostile = "x'); DROP TABLE t; --";
-  session_->add(Record::make(item(), {{"name", hostile}}));
+  auto added = Record::make(item(), {{"name", hostile}});
+  session_->add(added);
   session_->commit();
+  EXPECT_EQ(std::get<std::int64_t>(added->get("id")), 5);  // the row id, read back
   const auto found = session_->scalars(Select::records(item()).where(column(item(), "name") == Datum(hostile)));
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(std::get<std::string>(found[0]->get("name")), hostile);
