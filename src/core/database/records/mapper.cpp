@@ -278,7 +278,6 @@ const Datum& none_datum() {
 Record::Record(const Mapper& mapper)
     : mapper_(&mapper),
       values_(mapper.attributes().size()),
-      committed_(mapper.attributes().size()),
       loaded_(mapper.attributes().size(), false),
       relations_(mapper.relationship_slot_count()) {
   if (mapper.polymorphic_identity() && mapper.discriminator()) {
@@ -328,6 +327,7 @@ const Datum& Record::get(std::string_view key) {
 void Record::set(std::string_view key, Datum value) {
   const auto& a = mapper_->attribute(key);
   if (const auto* hook = mapper_->assignment_hook(key)) value = (*hook)(*this, key, std::move(value));
+  if (status_ == RecordStatus::persistent || !identity_.empty()) save_original(a.slot);
   values_[a.slot] = std::move(value);
   loaded_[a.slot] = true;
   if (session_) session_->touch(*this);

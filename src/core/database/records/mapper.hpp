@@ -307,7 +307,32 @@ class Record : public std::enable_shared_from_this<Record>, public utils::value:
 
   const Mapper* mapper_;
   std::vector<Datum> values_{};
-  std::vector<std::optional<Datum>> committed_{};  // nullopt: not known (changed when set)
+  // Change tracking, made on the first change since the last load or flush:
+  // per slot 0 unchanged, 1 changed with the original in `committed_`, 2
+  // changed while unloaded (the original is not known).
+  std::vector<std::uint8_t> changes_{};
+  std::vector<std::optional<Datum>> committed_{};
+  void save_original(std::size_t slot) {
+    if (changes_.empty()) {
+      changes_.assign(values_.size(), 0);
+      committed_.resize(values_.size());
+    }
+    if (changes_[slot] != 0) return;
+    if (loaded_[slot]) {
+      committed_[slot] = values_[slot];
+      changes_[slot] = 1;
+    } else {
+      changes_[slot] = 2;
+    }
+  }
+  bool changed(std::size_t slot) const {
+    if (changes_.empty() || changes_[slot] == 0 || !loaded_[slot]) return false;
+    return changes_[slot] == 2 || !datum_equal(*committed_[slot], values_[slot]);
+  }
+  void clear_changes() {
+    changes_.clear();
+    committed_.clear();
+  }
   std::vector<bool> loaded_{};
   std::vector<std::size_t> changed_relations_{};              // assigned since the last flush
   std::vector<std::pair<std::size_t, RecordPtr>> removed_{};  // left a collection since then

@@ -32,9 +32,26 @@ SqlValue read_column(const sqlite::Statement& st, int i) {
   switch (st.column_type(i)) {
     case sqlite::ColumnType::integer: return st.column_int64(i);
     case sqlite::ColumnType::real: return st.column_double(i);
-    case sqlite::ColumnType::text: return *st.column_text(i);
-    case sqlite::ColumnType::blob: return Blob{st.column_blob(i)};
+    case sqlite::ColumnType::text: return std::string(st.column_bytes_view(i));
+    case sqlite::ColumnType::blob: return Blob{std::string(st.column_bytes_view(i))};
     default: return std::monostate{};
+  }
+}
+
+// Reads into a kept value, reusing its buffer.
+void read_into(const sqlite::Statement& st, int i, SqlValue& out) {
+  switch (st.column_type(i)) {
+    case sqlite::ColumnType::integer: out = st.column_int64(i); return;
+    case sqlite::ColumnType::real: out = st.column_double(i); return;
+    case sqlite::ColumnType::text:
+      if (auto* t = std::get_if<std::string>(&out)) t->assign(st.column_bytes_view(i));
+      else out = std::string(st.column_bytes_view(i));
+      return;
+    case sqlite::ColumnType::blob:
+      if (auto* b = std::get_if<Blob>(&out)) b->bytes.assign(st.column_bytes_view(i));
+      else out = Blob{std::string(st.column_bytes_view(i))};
+      return;
+    default: out = std::monostate{};
   }
 }
 
@@ -66,9 +83,9 @@ bool is_write(std::string_view sql) {
   return starts("INSERT") || starts("UPDATE") || starts("DELETE") || starts("REPLACE");
 }
 
-Datum to_datum(const ColumnTypePtr& type, const SqlValue& v) {
+Datum to_datum(const ColumnTypePtr& type, SqlValue&& v) {
   if (is_null(v)) return std::monostate{};
-  return type ? type->result(v) : plain_datum(v);
+  return type ? type->result(std::move(v)) : plain_datum(v);
 }
 
 SqlValue to_sql(const ColumnTypePtr& type, const Datum& v) {
@@ -194,12 +211,13 @@ struct Session::Impl {
     LoadShape shape;
     int offset = 0;
     std::vector<int> pk;  // result columns of the base key
+    std::pair<const Mapper*, std::vector<SqlValue>> probe;  // kept between rows
     int discriminator = -1;
     std::map<const Mapper*, Positions> cache;
   };
 
   static EntityReader reader(const Mapper& m, bool polymorphic, const Alias* alias, int offset) {
-    EntityReader r{&m, load_shape(m, polymorphic, alias), offset, {}, -1, {}};
+    EntityReader r{&m, load_shape(m, polymorphic, alias), offset, {}, {&m.base(), {}}, -1, {}};
     Positions base = positions(r.shape, m, offset);
     for (const auto* a : m.primary_key()) r.pk.push_back(base[a->slot]);
     if (m.discriminator()) r.discriminator = base[m.discriminator()->slot];
@@ -213,20 +231,18 @@ struct Session::Impl {
       const int p = pos[a.slot];
       if (p < 0) continue;
       if (only_unloaded && rec.loaded_[a.slot]) continue;
-      Datum v = to_datum(a.expression().column().type, read_column(st, p));
-      rec.committed_[a.slot] = v;
-      rec.values_[a.slot] = std::move(v);
+      rec.values_[a.slot] = to_datum(a.expression().column().type, read_column(st, p));
       rec.loaded_[a.slot] = true;
     }
   }
 
   static RecordPtr instance(Session& s, EntityReader& er, const sqlite::Statement& st) {
-    std::vector<SqlValue> key;
-    key.reserve(er.pk.size());
+    auto& key = er.probe.second;
+    key.resize(er.pk.size());
     bool all_null = true;
-    for (int p : er.pk) {
-      key.push_back(read_column(st, p));
-      if (!is_null(key.back())) all_null = false;
+    for (std::size_t k = 0; k < er.pk.size(); ++k) {
+      read_into(st, er.pk[k], key[k]);
+      if (!is_null(key[k])) all_null = false;
     }
     if (all_null) return nullptr;
     const Mapper* concrete = er.mapper;
@@ -238,8 +254,7 @@ struct Session::Impl {
         if (m->isa(*er.mapper)) concrete = m;
       }
     }
-    const Mapper& base = er.mapper->base();
-    auto it = s.identity_map_.find({&base, key});
+    auto it = s.identity_map_.find(er.probe);
     auto pos_it = er.cache.find(concrete);
     if (pos_it == er.cache.end()) pos_it = er.cache.emplace(concrete, positions(er.shape, *concrete, er.offset)).first;
     if (it != s.identity_map_.end()) {
@@ -252,12 +267,12 @@ struct Session::Impl {
     rec->status_ = RecordStatus::persistent;
     rec->identity_ = key;
     rec->order_ = ++s.order_counter_;
-    s.identity_map_.emplace(std::make_pair(&base, std::move(key)), rec);
+    s.identity_map_.emplace(er.probe, rec);
     return rec;
   }
 
   // Runs a select; records are loaded into the map. Eager loads run when asked.
-  static Result query(Session& s, const Select& sel, bool eager) {
+  static Result query(Session& s, const Select& sel, bool eager, std::vector<RecordPtr>* sink = nullptr) {
     check_usable(s);
     autobegin(s);
     const auto compiled = sel.compile();
@@ -290,6 +305,12 @@ struct Session::Impl {
     }
     std::vector<RecordPtr> loaded;
     run(s, compiled.sql, compiled.parameters, [&](const sqlite::Statement& st) {
+      if (sink) {
+        RecordPtr rec = instance(s, *readers.front(), st);
+        sink->push_back(rec);
+        if (rec) loaded.push_back(std::move(rec));
+        return;
+      }
       std::vector<Cell> row;
       row.reserve(readers.size());
       for (std::size_t i = 0; i < readers.size(); ++i) {
@@ -303,7 +324,8 @@ struct Session::Impl {
       }
       result.rows_.push_back(std::move(row));
     });
-    if (eager && !loaded.empty()) {
+    if (eager && !loaded.empty() &&
+        std::any_of(loaded.begin(), loaded.end(), [](const RecordPtr& r) { return !r->mapper_->relationships().empty(); })) {
       std::vector<const Relationship*> requested;
       for (const auto& e : sel.eager_loads()) requested.push_back(e.relationship);
       eager_load(s, std::move(loaded), requested);
@@ -312,10 +334,8 @@ struct Session::Impl {
   }
 
   static std::vector<RecordPtr> records_of(Session& s, const Select& sel, bool eager) {
-    Result r = query(s, sel, eager);
     std::vector<RecordPtr> out;
-    out.reserve(r.rows_.size());
-    for (auto& row : r.rows_) out.push_back(std::move(row.front().record));
+    query(s, sel, eager, &out);
     return out;
   }
 
@@ -444,6 +464,7 @@ struct Session::Impl {
       std::vector<const Relationship*> order;
       std::map<const Relationship*, std::vector<RecordPtr>> groups;
       for (const auto& r : batch) {
+        if (r->mapper_->relationships().empty()) continue;
         if (!seen.insert(r.get()).second) continue;
         for (const Relationship* rel : r->mapper_->relationships()) {
           const bool wanted = rel->declaration.lazy == Lazy::selectin ||
@@ -468,6 +489,7 @@ struct Session::Impl {
   }
 
   static void assign_raw(Session& s, Record& r, std::size_t slot, Datum v) {
+    if (r.status_ == RecordStatus::persistent || !r.identity_.empty()) r.save_original(slot);
     r.values_[slot] = std::move(v);
     r.loaded_[slot] = true;
     s.touch(r);
@@ -544,10 +566,7 @@ struct Session::Impl {
     return std::nullopt;
   }
 
-  static bool changed(const Record& r, std::size_t slot) {
-    if (!r.loaded_[slot]) return false;
-    return !r.committed_[slot] || !datum_equal(*r.committed_[slot], r.values_[slot]);
-  }
+  static bool changed(const Record& r, std::size_t slot) { return r.changed(slot); }
 
   static void update_row(Session& s, Record& r, const Table& t) {
     std::vector<std::size_t> cols;
@@ -625,12 +644,15 @@ struct Session::Impl {
   }
 
   static void cascade(Session& s) {
-    std::vector<RecordPtr> roots = s.pending_;
-    for (auto& r : s.touched_) roots.push_back(r);
+    std::vector<RecordPtr> roots;
+    for (auto* list : {&s.pending_, &s.touched_})
+      for (auto& r : *list)
+        if (!r->mapper_->relationships().empty()) roots.push_back(r);
     std::set<const Record*> seen;
     while (!roots.empty()) {
       RecordPtr r = roots.back();
       roots.pop_back();
+      if (r->mapper_->relationships().empty()) continue;
       if (!seen.insert(r.get()).second) continue;
       for (const Relationship* rel : r->mapper_->relationships()) {
         if (!rel->declaration.cascade_save_update) continue;
@@ -700,15 +722,14 @@ struct Session::Impl {
       for (std::size_t i = 0; i < r->values_.size(); ++i)
         if (!r->loaded_[i]) r->loaded_[i] = true;
       r->identity_ = identity_of(*r);
-      for (std::size_t i = 0; i < r->values_.size(); ++i) r->committed_[i] = r->values_[i];
+      r->clear_changes();
       auto [it, inserted] = s.identity_map_.emplace(std::make_pair(&r->mapper_->base(), r->identity_), r);
       if (!inserted) it->second = r;
       tx.new_.push_back(r);
     }
     for (const auto& r : s.touched_) {
       if (r->status_ != RecordStatus::persistent || contains_ptr(s.pending_, r.get())) continue;
-      for (std::size_t i = 0; i < r->values_.size(); ++i)
-        if (r->loaded_[i]) r->committed_[i] = r->values_[i];
+      r->clear_changes();
       tx.dirty_.push_back(r);
     }
     for (const auto& d : s.deleting_) {
@@ -742,8 +763,8 @@ struct Session::Impl {
     for (std::size_t i = 0; i < r.values_.size(); ++i) {
       r.loaded_[i] = false;
       r.values_[i] = std::monostate{};
-      r.committed_[i].reset();
     }
+    r.clear_changes();
     for (auto& slot : r.relations_) slot = Record::RelSlot{};
     r.touched_ = false;
     r.changed_relations_.clear();
@@ -848,6 +869,19 @@ void Transaction::rollback() {
 }
 
 // ------------------------------------------------------------------ Session
+
+std::size_t Session::IdentityHash::operator()(const std::pair<const Mapper*, std::vector<SqlValue>>& key) const noexcept {
+  std::size_t h = std::hash<const void*>{}(key.first);
+  for (const auto& v : key.second) {
+    std::size_t x = 0;
+    if (const auto* b = std::get_if<Blob>(&v)) x = std::hash<std::string_view>{}(b->bytes);
+    else if (const auto* t = std::get_if<std::string>(&v)) x = std::hash<std::string_view>{}(*t);
+    else if (const auto* i = std::get_if<std::int64_t>(&v)) x = std::hash<std::int64_t>{}(*i);
+    else if (const auto* d = std::get_if<double>(&v)) x = std::hash<double>{}(*d);
+    h ^= x + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  }
+  return h;
+}
 
 Session::Session(sqlite::Connection& connection, std::shared_ptr<const ExecuteHooks> hooks)
     : connection_(std::shared_ptr<sqlite::Connection>(std::shared_ptr<void>(), &connection)), hooks_(std::move(hooks)) {}

@@ -196,7 +196,10 @@ class Session {
   bool sqlite_begun_ = false;
   unsigned savepoint_counter_ = 0;
   std::uint64_t order_counter_ = 0;
-  std::map<std::pair<const Mapper*, std::vector<SqlValue>>, RecordPtr> identity_map_;
+  struct IdentityHash {
+    std::size_t operator()(const std::pair<const Mapper*, std::vector<SqlValue>>& key) const noexcept;
+  };
+  std::unordered_map<std::pair<const Mapper*, std::vector<SqlValue>>, RecordPtr, IdentityHash> identity_map_;
   std::vector<RecordPtr> pending_;   // added, in add order
   std::vector<RecordPtr> deleting_;  // marked for deletion
   std::vector<RecordPtr> touched_;   // persistent records changed since the last flush

@@ -215,6 +215,10 @@ class StringType final : public ColumnType {
     if (const auto* s = std::get_if<std::string>(&v)) return *s;
     refuse("a text column expects str,", v);
   }
+  Datum result(SqlValue&& s) const override {
+    if (auto* t = std::get_if<std::string>(&s)) return std::move(*t);
+    return result(static_cast<const SqlValue&>(s));
+  }
   Datum result(const SqlValue& s) const override {
     if (const auto* t = std::get_if<std::string>(&s)) return *t;
     if (const auto* i = std::get_if<std::int64_t>(&s)) return std::to_string(*i);

@@ -76,6 +76,8 @@ class ColumnType {
   virtual SqlValue bind(const Datum& value) const = 0;
   // A stored value that is not NULL, to the application value.
   virtual Datum result(const SqlValue& stored) const = 0;
+  // The same for a value the caller gives up (a type may take its text).
+  virtual Datum result(SqlValue&& stored) const { return result(static_cast<const SqlValue&>(stored)); }
 };
 
 using ColumnTypePtr = std::shared_ptr<const ColumnType>;
