@@ -211,13 +211,13 @@ struct Session::Impl {
     LoadShape shape;
     int offset = 0;
     std::vector<int> pk;  // result columns of the base key
-    std::pair<const Mapper*, std::vector<SqlValue>> probe;  // kept between rows
+    std::vector<SqlValue> probe;  // the key buffer, kept between rows
     int discriminator = -1;
     std::map<const Mapper*, Positions> cache;
   };
 
   static EntityReader reader(const Mapper& m, bool polymorphic, const Alias* alias, int offset) {
-    EntityReader r{&m, load_shape(m, polymorphic, alias), offset, {}, {&m.base(), {}}, -1, {}};
+    EntityReader r{&m, load_shape(m, polymorphic, alias), offset, {}, {}, -1, {}};
     Positions base = positions(r.shape, m, offset);
     for (const auto* a : m.primary_key()) r.pk.push_back(base[a->slot]);
     if (m.discriminator()) r.discriminator = base[m.discriminator()->slot];
@@ -237,7 +237,7 @@ struct Session::Impl {
   }
 
   static RecordPtr instance(Session& s, EntityReader& er, const sqlite::Statement& st) {
-    auto& key = er.probe.second;
+    auto& key = er.probe;
     key.resize(er.pk.size());
     bool all_null = true;
     for (std::size_t k = 0; k < er.pk.size(); ++k) {
@@ -254,7 +254,8 @@ struct Session::Impl {
         if (m->isa(*er.mapper)) concrete = m;
       }
     }
-    auto it = s.identity_map_.find(er.probe);
+    const Mapper& base = er.mapper->base();
+    auto it = s.identity_map_.find(Session::IdentityKey{&base, &key});
     auto pos_it = er.cache.find(concrete);
     if (pos_it == er.cache.end()) pos_it = er.cache.emplace(concrete, positions(er.shape, *concrete, er.offset)).first;
     if (it != s.identity_map_.end()) {
@@ -267,7 +268,7 @@ struct Session::Impl {
     rec->status_ = RecordStatus::persistent;
     rec->identity_ = key;
     rec->order_ = ++s.order_counter_;
-    s.identity_map_.emplace(er.probe, rec);
+    s.identity_map_.emplace(Session::IdentityKey{&base, &rec->identity_}, rec);
     return rec;
   }
 
@@ -412,7 +413,7 @@ struct Session::Impl {
           continue;
         }
         if (by_pk) {
-          auto it = s.identity_map_.find({&target.base(), key});
+          auto it = s.identity_map_.find(Session::IdentityKey{&target.base(), &key});
           if (it != s.identity_map_.end()) {
             RecordAccess::put_one(*r, rel, it->second);
             continue;
@@ -723,8 +724,8 @@ struct Session::Impl {
         if (!r->loaded_[i]) r->loaded_[i] = true;
       r->identity_ = identity_of(*r);
       r->clear_changes();
-      auto [it, inserted] = s.identity_map_.emplace(std::make_pair(&r->mapper_->base(), r->identity_), r);
-      if (!inserted) it->second = r;
+      s.identity_map_.erase(Session::IdentityKey{&r->mapper_->base(), &r->identity_});
+      s.identity_map_.emplace(Session::IdentityKey{&r->mapper_->base(), &r->identity_}, r);
       tx.new_.push_back(r);
     }
     for (const auto& r : s.touched_) {
@@ -734,7 +735,7 @@ struct Session::Impl {
     }
     for (const auto& d : s.deleting_) {
       d->status_ = RecordStatus::deleted;
-      s.identity_map_.erase({&d->mapper_->base(), d->identity_});
+      s.identity_map_.erase(Session::IdentityKey{&d->mapper_->base(), &d->identity_});
       tx.deleted_.push_back(d);
     }
     for (auto* list : {&s.pending_, &s.touched_, &s.deleting_})
@@ -776,7 +777,10 @@ struct Session::Impl {
     for (auto& r : s.pending_) gone.push_back(r);
     for (auto& r : gone) {
       if (r->session_ != &s) continue;
-      if (!r->identity_.empty()) s.identity_map_.erase({&r->mapper_->base(), r->identity_});
+      if (!r->identity_.empty()) {
+        auto it = s.identity_map_.find(Session::IdentityKey{&r->mapper_->base(), &r->identity_});
+        if (it != s.identity_map_.end() && it->second == r) s.identity_map_.erase(it);
+      }
       r->identity_.clear();
       detach(s, *r, RecordStatus::transient);
       erase_ptr(s.touched_, r.get());
@@ -788,7 +792,8 @@ struct Session::Impl {
       if (r->identity_.empty()) continue;
       r->session_ = &s;
       r->status_ = RecordStatus::persistent;
-      s.identity_map_[{&r->mapper_->base(), r->identity_}] = r;
+      s.identity_map_.erase(Session::IdentityKey{&r->mapper_->base(), &r->identity_});
+      s.identity_map_.emplace(Session::IdentityKey{&r->mapper_->base(), &r->identity_}, r);
     }
     s.deleting_.clear();
     std::vector<RecordPtr> to_expire;
@@ -870,9 +875,9 @@ void Transaction::rollback() {
 
 // ------------------------------------------------------------------ Session
 
-std::size_t Session::IdentityHash::operator()(const std::pair<const Mapper*, std::vector<SqlValue>>& key) const noexcept {
-  std::size_t h = std::hash<const void*>{}(key.first);
-  for (const auto& v : key.second) {
+std::size_t Session::IdentityHash::operator()(const IdentityKey& key) const noexcept {
+  std::size_t h = std::hash<const void*>{}(key.mapper);
+  for (const auto& v : *key.values) {
     std::size_t x = 0;
     if (const auto* b = std::get_if<Blob>(&v)) x = std::hash<std::string_view>{}(b->bytes);
     else if (const auto* t = std::get_if<std::string>(&v)) x = std::hash<std::string_view>{}(*t);
@@ -924,7 +929,7 @@ RecordPtr Session::get(const Mapper& mapper, const std::vector<Datum>& key) {
                               "columns are " + std::to_string(pk.size()));
   std::vector<SqlValue> stored;
   for (std::size_t i = 0; i < key.size(); ++i) stored.push_back(Impl::bound(mapper, pk[i]->slot, key[i]));
-  auto it = identity_map_.find({&mapper.base(), stored});
+  auto it = identity_map_.find(IdentityKey{&mapper.base(), &stored});
   if (it != identity_map_.end()) return it->second->mapper().isa(mapper) ? it->second : nullptr;
   Select sel = Select::records(mapper);
   for (std::size_t i = 0; i < key.size(); ++i) sel = sel.where(Impl::equals_stored(pk[i]->expression(), stored[i]));
@@ -938,7 +943,7 @@ void Session::add(const RecordPtr& record) {
   if (record->session_)
     throw InvalidRequestError("Object '" + record->instance_str() + "' is already attached to another session");
   if (!record->identity_.empty() && record->status_ != RecordStatus::transient) {
-    const auto key = std::make_pair(&record->mapper_->base(), record->identity_);
+    const IdentityKey key{&record->mapper_->base(), &record->identity_};
     if (identity_map_.count(key))
       throw InvalidRequestError("Can't attach instance " + record->instance_str() +
                                 "; another instance with the same identity key is already present in this session.");
@@ -1023,7 +1028,7 @@ RecordPtr Session::merge(const RecordPtr& given) {
 void Session::expunge(const RecordPtr& record) {
   if (record->session_ != this)
     throw InvalidRequestError("Instance " + record->instance_str() + " is not present in this Session");
-  if (!record->identity_.empty()) identity_map_.erase({&record->mapper_->base(), record->identity_});
+  if (!record->identity_.empty()) identity_map_.erase(IdentityKey{&record->mapper_->base(), &record->identity_});
   erase_ptr(pending_, record.get());
   erase_ptr(touched_, record.get());
   erase_ptr(deleting_, record.get());

@@ -196,10 +196,19 @@ class Session {
   bool sqlite_begun_ = false;
   unsigned savepoint_counter_ = 0;
   std::uint64_t order_counter_ = 0;
-  struct IdentityHash {
-    std::size_t operator()(const std::pair<const Mapper*, std::vector<SqlValue>>& key) const noexcept;
+  // A key of the identity map: the base mapper and the stored key, which the
+  // record itself holds (or, for a lookup, the caller).
+  struct IdentityKey {
+    const Mapper* mapper;
+    const std::vector<SqlValue>* values;
+    friend bool operator==(const IdentityKey& a, const IdentityKey& b) {
+      return a.mapper == b.mapper && *a.values == *b.values;
+    }
   };
-  std::unordered_map<std::pair<const Mapper*, std::vector<SqlValue>>, RecordPtr, IdentityHash> identity_map_;
+  struct IdentityHash {
+    std::size_t operator()(const IdentityKey& key) const noexcept;
+  };
+  std::unordered_map<IdentityKey, RecordPtr, IdentityHash> identity_map_;
   std::vector<RecordPtr> pending_;   // added, in add order
   std::vector<RecordPtr> deleting_;  // marked for deletion
   std::vector<RecordPtr> touched_;   // persistent records changed since the last flush
