@@ -128,10 +128,7 @@ struct Session::Impl {
   static sqlite::Statement& prepared(Session& s, const std::string& sql) {
     auto& cache = s.cache();
     auto it = cache.find(sql);
-    if (it != cache.end()) {
-      it->second->reset();
-      return *it->second;
-    }
+    if (it != cache.end()) return *it->second;  // reset after its last use
     if (cache.size() >= 128) cache.clear();
     auto st = std::make_unique<sqlite::Statement>(*s.connection_, sql);
     return *cache.emplace(sql, std::move(st)).first->second;
@@ -603,9 +600,11 @@ struct Session::Impl {
   }
 
   static void insert_row(Session& s, Record& r, const Table& t) {
-    std::vector<std::string> names;
     std::vector<SqlValue> params;
+    params.reserve(t.columns().size());
     std::optional<std::size_t> rowid_slot;
+    std::vector<bool> included(t.columns().size(), false);
+    std::uint64_t mask = 0;
     for (std::size_t ci = 0; ci < t.columns().size(); ++ci) {
       const Column& c = t.column(ci);
       auto slot = slot_for(r, t, ci);
@@ -618,20 +617,21 @@ struct Session::Impl {
         if (t.primary_key().size() == 1 && t.primary_key().front() == ci && c.type->ddl() == "INTEGER") rowid_slot = slot;
         continue;
       }
-      names.push_back(c.name);
+      included[ci] = true;
+      if (ci < 64) mask |= std::uint64_t{1} << ci;
       params.push_back(c.type->bind(r.values_[*slot]));
     }
-    std::string sql = "INSERT INTO " + t.name();
-    if (names.empty()) {
-      sql += " DEFAULT VALUES";
-    } else {
-      sql += " (";
-      std::string marks;
-      for (std::size_t i = 0; i < names.size(); ++i) {
-        sql += (i ? ", " : "") + names[i];
-        marks += i ? ", ?" : "?";
+    // One text per table and set of columns.
+    std::string fallback;
+    std::string& sql = t.columns().size() <= 64 ? s.insert_sql_[{&t, mask}] : fallback;
+    if (sql.empty()) {
+      std::string names, marks;
+      for (std::size_t ci = 0; ci < t.columns().size(); ++ci) {
+        if (!included[ci]) continue;
+        names += (names.empty() ? "" : ", ") + t.column(ci).name;
+        marks += marks.empty() ? "?" : ", ?";
       }
-      sql += ") VALUES (" + marks + ")";
+      sql = "INSERT INTO " + t.name() + (names.empty() ? std::string(" DEFAULT VALUES") : " (" + names + ") VALUES (" + marks + ")");
     }
     run(s, sql, params);
     if (rowid_slot) {
@@ -724,8 +724,11 @@ struct Session::Impl {
         if (!r->loaded_[i]) r->loaded_[i] = true;
       r->identity_ = identity_of(*r);
       r->clear_changes();
-      s.identity_map_.erase(Session::IdentityKey{&r->mapper_->base(), &r->identity_});
-      s.identity_map_.emplace(Session::IdentityKey{&r->mapper_->base(), &r->identity_}, r);
+      const Session::IdentityKey key{&r->mapper_->base(), &r->identity_};
+      if (!s.identity_map_.emplace(key, r).second) {
+        s.identity_map_.erase(key);
+        s.identity_map_.emplace(key, r);
+      }
       tx.new_.push_back(r);
     }
     for (const auto& r : s.touched_) {
@@ -875,17 +878,17 @@ void Transaction::rollback() {
 
 // ------------------------------------------------------------------ Session
 
-std::size_t Session::IdentityHash::operator()(const IdentityKey& key) const noexcept {
-  std::size_t h = std::hash<const void*>{}(key.mapper);
-  for (const auto& v : *key.values) {
+Session::IdentityKey::IdentityKey(const Mapper* m, const std::vector<SqlValue>* v) : mapper(m), values(v), hash(0) {
+  std::size_t h = std::hash<const void*>{}(m);
+  for (const SqlValue& value : *v) {
     std::size_t x = 0;
-    if (const auto* b = std::get_if<Blob>(&v)) x = std::hash<std::string_view>{}(b->bytes);
-    else if (const auto* t = std::get_if<std::string>(&v)) x = std::hash<std::string_view>{}(*t);
-    else if (const auto* i = std::get_if<std::int64_t>(&v)) x = std::hash<std::int64_t>{}(*i);
-    else if (const auto* d = std::get_if<double>(&v)) x = std::hash<double>{}(*d);
+    if (const auto* b = std::get_if<Blob>(&value)) x = std::hash<std::string_view>{}(b->bytes);
+    else if (const auto* t = std::get_if<std::string>(&value)) x = std::hash<std::string_view>{}(*t);
+    else if (const auto* i = std::get_if<std::int64_t>(&value)) x = std::hash<std::int64_t>{}(*i);
+    else if (const auto* d = std::get_if<double>(&value)) x = std::hash<double>{}(*d);
     h ^= x + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
   }
-  return h;
+  hash = h;
 }
 
 Session::Session(sqlite::Connection& connection, std::shared_ptr<const ExecuteHooks> hooks)

@@ -199,14 +199,16 @@ class Session {
   // A key of the identity map: the base mapper and the stored key, which the
   // record itself holds (or, for a lookup, the caller).
   struct IdentityKey {
+    IdentityKey(const Mapper* m, const std::vector<SqlValue>* v);
     const Mapper* mapper;
     const std::vector<SqlValue>* values;
+    std::size_t hash;
     friend bool operator==(const IdentityKey& a, const IdentityKey& b) {
-      return a.mapper == b.mapper && *a.values == *b.values;
+      return a.hash == b.hash && a.mapper == b.mapper && *a.values == *b.values;
     }
   };
   struct IdentityHash {
-    std::size_t operator()(const IdentityKey& key) const noexcept;
+    std::size_t operator()(const IdentityKey& key) const noexcept { return key.hash; }
   };
   std::unordered_map<IdentityKey, RecordPtr, IdentityHash> identity_map_;
   std::vector<RecordPtr> pending_;   // added, in add order
@@ -215,6 +217,7 @@ class Session {
   bool flushing_ = false;
   std::vector<std::unique_ptr<Transaction>> graveyard_;  // ended, kept for late calls
   std::unordered_map<std::string, std::unique_ptr<sqlite::Statement>> statements_;
+  std::map<std::pair<const Table*, std::uint64_t>, std::string> insert_sql_;  // by included columns
 };
 
 }  // namespace core::database::records
