@@ -301,12 +301,20 @@ struct Session::Impl {
         o += r ? static_cast<int>(r->shape.columns.size()) : 1;
       }
     }
+    // Records are kept for eager loading only when some relationship could load.
+    bool collect = false;
+    for (const auto& r : readers) {
+      if (!eager || !r) continue;
+      if (!r->mapper->relationships().empty()) collect = true;
+      for (const Mapper* d : r->mapper->descendants())
+        if (!d->relationships().empty()) collect = true;
+    }
     std::vector<RecordPtr> loaded;
     run(s, compiled.sql, compiled.parameters, [&](const sqlite::Statement& st) {
       if (sink) {
         RecordPtr rec = instance(s, *readers.front(), st);
-        sink->push_back(rec);
-        if (rec) loaded.push_back(std::move(rec));
+        if (rec && collect) loaded.push_back(rec);
+        sink->push_back(std::move(rec));
         return;
       }
       std::vector<Cell> row;
@@ -314,7 +322,7 @@ struct Session::Impl {
       for (std::size_t i = 0; i < readers.size(); ++i) {
         if (readers[i]) {
           RecordPtr rec = instance(s, *readers[i], st);
-          if (rec) loaded.push_back(rec);
+          if (rec && collect) loaded.push_back(rec);
           row.push_back(Cell{std::monostate{}, std::move(rec)});
         } else {
           row.push_back(Cell{to_datum(types[i], read_column(st, starts[i])), nullptr});
@@ -322,8 +330,7 @@ struct Session::Impl {
       }
       result.rows_.push_back(std::move(row));
     });
-    if (eager && !loaded.empty() &&
-        std::any_of(loaded.begin(), loaded.end(), [](const RecordPtr& r) { return !r->mapper_->relationships().empty(); })) {
+    if (!loaded.empty()) {
       std::vector<const Relationship*> requested;
       for (const auto& e : sel.eager_loads()) requested.push_back(e.relationship);
       eager_load(s, std::move(loaded), requested);
