@@ -47,6 +47,13 @@ class UuidBlob final : public ColumnType {
     const auto& u = std::get<uu::Uuid>(v);
     return Blob{std::string(reinterpret_cast<const char*>(u.bytes.data()), 16)};
   }
+  Datum result_view(const SqlView& s) const override {
+    const auto* v = std::get_if<BlobView>(&s);
+    if (!v || v->bytes.size() != 16) throw core::utils::ValueError("UUID BLOB from DB was not 16 bytes");
+    uu::Uuid u;
+    for (std::size_t i = 0; i < 16; ++i) u.bytes[i] = static_cast<std::uint8_t>(v->bytes[i]);
+    return u;
+  }
   Datum result(const SqlValue& s) const override {
     const auto& b = std::get<Blob>(s).bytes;
     if (b.size() != 16) throw core::utils::ValueError("UUID BLOB from DB was not 16 bytes");

@@ -38,6 +38,16 @@ SqlValue read_column(const sqlite::Statement& st, int i) {
   }
 }
 
+SqlView view_column(const sqlite::Statement& st, int i) {
+  switch (st.column_type(i)) {
+    case sqlite::ColumnType::integer: return st.column_int64(i);
+    case sqlite::ColumnType::real: return st.column_double(i);
+    case sqlite::ColumnType::text: return st.column_bytes_view(i);
+    case sqlite::ColumnType::blob: return BlobView{st.column_bytes_view(i)};
+    default: return std::monostate{};
+  }
+}
+
 // Reads into a kept value, reusing its buffer.
 void read_into(const sqlite::Statement& st, int i, SqlValue& out) {
   switch (st.column_type(i)) {
@@ -228,7 +238,10 @@ struct Session::Impl {
       const int p = pos[a.slot];
       if (p < 0) continue;
       if (only_unloaded && rec.loaded_[a.slot]) continue;
-      rec.values_[a.slot] = to_datum(a.expression().column().type, read_column(st, p));
+      const SqlView v = view_column(st, p);
+      const ColumnTypePtr& type = a.expression().column().type;
+      if (std::holds_alternative<std::monostate>(v)) rec.values_[a.slot] = std::monostate{};
+      else rec.values_[a.slot] = type->result_view(v);
       rec.loaded_[a.slot] = true;
     }
   }
