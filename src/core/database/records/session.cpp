@@ -265,20 +265,28 @@ struct Session::Impl {
       }
     }
     const Mapper& base = er.mapper->base();
-    auto it = s.identity_map_.find(Session::IdentityKey{&base, &key});
     auto pos_it = er.cache.find(concrete);
     if (pos_it == er.cache.end()) pos_it = er.cache.emplace(concrete, positions(er.shape, *concrete, er.offset)).first;
-    if (it != s.identity_map_.end()) {
+    // One lookup: the entry is made at once and filled when the record is new.
+    auto [it, inserted] = s.identity_map_.try_emplace(Session::IdentityKey{&base, &key}, nullptr);
+    if (!inserted) {
       fill(*it->second, pos_it->second, st, true);
       return it->second;
     }
-    RecordPtr rec = concrete->make_record();
-    fill(*rec, pos_it->second, st, false);
+    RecordPtr rec;
+    try {
+      rec = concrete->make_record();
+      fill(*rec, pos_it->second, st, false);
+    } catch (...) {
+      s.identity_map_.erase(it);
+      throw;
+    }
     rec->session_ = &s;
     rec->status_ = RecordStatus::persistent;
     rec->identity_ = key;
     rec->order_ = ++s.order_counter_;
-    s.identity_map_.emplace(Session::IdentityKey{&base, &rec->identity_}, rec);
+    it->first.values = &rec->identity_;
+    it->second = rec;
     return rec;
   }
 

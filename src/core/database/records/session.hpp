@@ -26,8 +26,10 @@
 //
 // Hooks: `before_execute` and `after_execute` see every statement the session
 // sends (text, parameters, and after it the row count: rows changed by
-// INSERT, UPDATE and DELETE, -1 for others). The engine runs its
-// `ConnectHook` on each new connection.
+// INSERT, UPDATE and DELETE, -1 for others), SAVEPOINT statements included;
+// BEGIN, COMMIT and ROLLBACK are the driver's own, as in Python, and pass no
+// hook. The engine runs its `ConnectHook` on each new connection. The session
+// keeps its prepared statements (at most 128) until it is destroyed.
 //
 // A session and its records are used by one thread at a time. Errors of
 // SQLite pass through with their kinds and texts (`sqlite::SqliteError`);
@@ -201,7 +203,8 @@ class Session {
   struct IdentityKey {
     IdentityKey(const Mapper* m, const std::vector<SqlValue>* v);
     const Mapper* mapper;
-    const std::vector<SqlValue>* values;
+    // Repointed, never changed in value, once the record holding it is made.
+    mutable const std::vector<SqlValue>* values;
     std::size_t hash;
     friend bool operator==(const IdentityKey& a, const IdentityKey& b) {
       return a.hash == b.hash && a.mapper == b.mapper && *a.values == *b.values;
