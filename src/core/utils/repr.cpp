@@ -4,17 +4,11 @@
 #include <cstdio>
 
 #include "core/utils/text.hpp"
+#include "core/utils/unicode_data.hpp"
 
 namespace core::utils {
 
 namespace {
-
-struct CodePointRange {
-  char32_t first;
-  char32_t last;
-};
-
-#include "core/utils/unicode_tables.inc"
 
 void append_hex(std::string& out, char prefix, char32_t cp, int digits) {
   char buffer[16];
@@ -24,14 +18,7 @@ void append_hex(std::string& out, char prefix, char32_t cp, int digits) {
 
 }  // namespace
 
-bool is_printable(char32_t cp) noexcept {
-  const auto* end = std::end(kNonPrintable);
-  const auto* it = std::upper_bound(std::begin(kNonPrintable), end, cp,
-                                    [](char32_t v, const CodePointRange& r) { return v < r.first; });
-  if (it == std::begin(kNonPrintable)) return true;
-  --it;
-  return !(cp >= it->first && cp <= it->last);
-}
+bool is_printable(char32_t cp) noexcept { return unicode_data::has(cp, unicode_data::kPrintable); }
 
 bool is_printable(std::string_view text) noexcept {
   for (std::size_t i = 0; i < text.size();) {
