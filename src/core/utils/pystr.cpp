@@ -185,6 +185,17 @@ std::string casefold(std::string_view text) {
 }
 
 std::string title(std::string_view text) {
+  if (is_ascii(text)) {
+    // The ASCII letters are the only cased ASCII characters.
+    std::string out(text);
+    bool previous_is_cased = false;
+    for (char& c : out) {
+      const bool letter = ascii_lower(c) != ascii_upper(c);
+      c = previous_is_cased ? ascii_lower(c) : ascii_upper(c);
+      previous_is_cased = letter;
+    }
+    return out;
+  }
   const auto units = decode(text);
   std::string out;
   out.reserve(text.size());

@@ -1,10 +1,5 @@
 #include "core/utils/pysource/unicode.hpp"
 
-#include <algorithm>
-#include <cstdint>
-#include <iterator>
-#include <vector>
-
 #include "core/utils/unicode_data.hpp"
 
 namespace core::utils::pysource {
