@@ -3,9 +3,7 @@
 
 #include <sqlite3.h>
 
-#include <charconv>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <thread>
@@ -16,6 +14,7 @@
 #include "core/platform/sha256.hpp"
 #include "core/utils/repr.hpp"
 #include "core/utils/text.hpp"
+#include "core/utils/value.hpp"
 
 namespace core::database::tools::ensure_master_schema::detail {
 
@@ -49,79 +48,6 @@ bool integrity_ok(sqlite::Connection& connection) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return first == "ok";
-}
-
-// repr() of a float as Python 3.11 prints it: the shortest digits that read
-// back, exponent form when the decimal point lies more than 16 places right
-// or 4 places left of the first digit.
-std::string float_repr(double value) {
-  if (std::isnan(value)) return "nan";
-  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-  std::string out;
-  if (text.front() == '-') {
-    out += '-';
-    text.remove_prefix(1);
-  }
-  const std::size_t e = text.find('e');
-  std::string digits;
-  for (const char c : text.substr(0, e)) {
-    if (c != '.') digits += c;
-  }
-  int exponent = 0;
-  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  const int point = exponent + 1;  // digits before the decimal point
-  if (point > 16 || point < -3) {
-    out += digits.front();
-    if (digits.size() > 1) {
-      out += '.';
-      out += digits.substr(1);
-    }
-    char exp[16];
-    std::snprintf(exp, sizeof exp, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-    return out + exp;
-  }
-  if (point <= 0) return out + "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
-  if (static_cast<std::size_t>(point) >= digits.size()) {
-    return out + digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0') + ".0";
-  }
-  return out + digits.substr(0, static_cast<std::size_t>(point)) + "." +
-         digits.substr(static_cast<std::size_t>(point));
-}
-
-// repr() of bytes: b'...' (or b"..." when only the single quote occurs),
-// printable ASCII as itself, \\ \' \t \n \r, every other byte as \xNN.
-std::string bytes_repr(std::string_view bytes) {
-  const bool has_single = bytes.find('\'') != std::string_view::npos;
-  const bool has_double = bytes.find('"') != std::string_view::npos;
-  const char quote = has_single && !has_double ? '"' : '\'';
-  std::string out = "b";
-  out += quote;
-  static constexpr char hex[] = "0123456789abcdef";
-  for (const char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == static_cast<unsigned char>(quote) || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c < 0x20 || c >= 0x7f) {
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 0x0f];
-    } else {
-      out += ch;
-    }
-  }
-  out += quote;
-  return out;
 }
 
 std::string quoted_identifier(std::string_view name) {
@@ -200,25 +126,28 @@ void _unlink_artifacts(const std::string& path) {
 // ---------------------------------------------------------- contents
 
 std::string _row_repr(const sqlite::Statement& statement) {
+  using utils::value::Value;
   const int columns = statement.column_count();
   std::string out = "(";
   for (int i = 0; i < columns; ++i) {
     if (i > 0) out += ", ";
     switch (statement.column_type(i)) {
       case sqlite::ColumnType::null: out += "None"; break;
-      case sqlite::ColumnType::integer: out += std::to_string(statement.column_int64(i)); break;
-      case sqlite::ColumnType::real: out += float_repr(statement.column_double(i)); break;
+      case sqlite::ColumnType::integer: utils::value::append_repr(out, Value(statement.column_int64(i))); break;
+      case sqlite::ColumnType::real: utils::value::append_repr(out, Value(statement.column_double(i))); break;
       case sqlite::ColumnType::text: {
-        const std::string text = statement.column_text(i).value_or("");
+        std::string text = statement.column_text(i).value_or("");
         if (!utils::is_valid_utf8(text)) {
           throw sqlite::SqliteError(SQLITE_ERROR, "Could not decode to UTF-8 column " +
                                                       utils::py_repr(statement.column_name(i)) +
                                                       " with text " + utils::py_repr(text));
         }
-        out += utils::py_repr(text);
+        utils::value::append_repr(out, Value(std::move(text)));
         break;
       }
-      case sqlite::ColumnType::blob: out += bytes_repr(statement.column_blob(i)); break;
+      case sqlite::ColumnType::blob:
+        utils::value::append_repr(out, Value::bytes(statement.column_blob(i)));
+        break;
     }
   }
   if (columns == 1) out += ",";
