@@ -25,6 +25,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/database/records/session.hpp"
 #include "core/database/sqlite.hpp"
 
 namespace core::database::engine {
@@ -39,27 +40,23 @@ std::string sqlite_url_of_text(std::string_view text, bool ro);
 
 // ------------------------------------------------------------------ engines
 
-struct Blob {
-  std::string bytes;
-  bool operator==(const Blob&) const = default;
-};
+// Values, hooks and sessions are the record layer's: an engine hands out
+// connections on which sessions open, and its execute hooks see every
+// statement run through them.
+using Blob = records::Blob;
 // A bound statement parameter or a result value: NULL, integer, real, text, blob.
-using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string, Blob>;
+using SqlValue = records::SqlValue;
 using Parameters = std::vector<SqlValue>;
 using Row = std::vector<SqlValue>;
 
 // Runs on every new driver connection; a throw fails that connection attempt.
-using ConnectListener = std::function<void(sqlite::Connection& connection)>;
+using ConnectListener = records::ConnectHook;
 
-// Called around every statement executed through a checked-out connection:
-// the statement text, its parameters and, afterwards, the number of rows it
-// changed (-1 for a statement that changes no rows by its nature, as a
-// query: Python's cursor.rowcount).
-struct ExecuteHooks {
-  std::function<void(const std::string& sql, const Parameters& parameters)> before_execute;
-  std::function<void(const std::string& sql, const Parameters& parameters, std::int64_t rowcount)>
-      after_execute;
-};
+// Called around every statement executed through a checked-out connection or
+// a session of the engine: the statement text, its parameters and,
+// afterwards, the number of rows it changed (-1 for a statement that changes
+// no rows by its nature, as a query: Python's cursor.rowcount).
+using ExecuteHooks = records::ExecuteHooks;
 
 struct EngineSettings {
   std::string url;        // the sqlite_url form, for display
@@ -124,6 +121,10 @@ class Engine {
 
   void set_execute_hooks(ExecuteHooks hooks);
   const ExecuteHooks& execute_hooks() const;
+
+  // A session over a connection checked out for it (with the engine's execute
+  // hooks); the connection goes back when the session is destroyed.
+  std::unique_ptr<records::Session> session();
 
  private:
   std::shared_ptr<PooledConnection::Pool> pool_;

@@ -14,7 +14,7 @@ namespace fs = core::platform::fs;
 
 struct PooledConnection::Pool {
   EngineSettings settings;
-  ExecuteHooks hooks;
+  std::shared_ptr<const ExecuteHooks> hooks = std::make_shared<const ExecuteHooks>();
   mutable std::mutex mutex;
   std::vector<std::unique_ptr<sqlite::Connection>> idle;
 
@@ -112,8 +112,8 @@ SqlValue column_value(const sqlite::Statement& statement, int index) {
 std::vector<Row> PooledConnection::exec_driver_sql(const std::string& sql,
                                                    const Parameters& parameters) {
   sqlite::Connection& connection = driver();
-  const ExecuteHooks& hooks = pool_->hooks;
-  if (hooks.before_execute) hooks.before_execute(sql, parameters);
+  const std::shared_ptr<const ExecuteHooks> hooks = pool_->hooks;
+  for (const auto& hook : hooks->before_execute) hook(sql, parameters);
   std::vector<Row> rows;
   std::int64_t rowcount = -1;
   {
@@ -132,7 +132,7 @@ std::vector<Row> PooledConnection::exec_driver_sql(const std::string& sql,
       rowcount = sqlite3_changes64(connection.handle());
     }
   }
-  if (hooks.after_execute) hooks.after_execute(sql, parameters, rowcount);
+  for (const auto& hook : hooks->after_execute) hook(sql, parameters, rowcount);
   return rows;
 }
 
@@ -170,8 +170,22 @@ std::size_t Engine::pooled() const {
   return pool_->idle.size();
 }
 
-void Engine::set_execute_hooks(ExecuteHooks hooks) { pool_->hooks = std::move(hooks); }
-const ExecuteHooks& Engine::execute_hooks() const { return pool_->hooks; }
+void Engine::set_execute_hooks(ExecuteHooks hooks) {
+  pool_->hooks = std::make_shared<const ExecuteHooks>(std::move(hooks));
+}
+const ExecuteHooks& Engine::execute_hooks() const { return *pool_->hooks; }
+
+std::unique_ptr<records::Session> Engine::session() {
+  PooledConnection checked_out = connect();
+  auto pool = checked_out.pool_;
+  sqlite::Connection* raw = checked_out.connection_.release();
+  checked_out.pool_.reset();
+  // The connection goes back to the pool when the session lets it go.
+  std::shared_ptr<sqlite::Connection> shared(raw, [pool](sqlite::Connection* connection) {
+    pool->give_back(std::unique_ptr<sqlite::Connection>(connection));
+  });
+  return std::make_unique<records::Session>(std::move(shared), pool->hooks, pool.get());
+}
 
 // --------------------------------------------------------------- listeners
 

@@ -209,13 +209,14 @@ TEST(EngineHooks, SeeTextParametersAndRowCount) {
   ScratchDir dir;
   engine::Engine e = engine::make_read_write_engine(dir.path("hooks.db"));
   std::vector<std::string> seen;
-  e.set_execute_hooks(engine::ExecuteHooks{
-      [&](const std::string& sql, const engine::Parameters& p) {
-        seen.push_back("before " + sql + " " + std::to_string(p.size()));
-      },
-      [&](const std::string& sql, const engine::Parameters&, std::int64_t rowcount) {
-        seen.push_back("after " + sql + " " + std::to_string(rowcount));
-      }});
+  engine::ExecuteHooks hooks;
+  hooks.before_execute.push_back([&](const std::string& sql, const engine::Parameters& p) {
+    seen.push_back("before " + sql + " " + std::to_string(p.size()));
+  });
+  hooks.after_execute.push_back([&](const std::string& sql, const engine::Parameters&, std::int64_t rowcount) {
+    seen.push_back("after " + sql + " " + std::to_string(rowcount));
+  });
+  e.set_execute_hooks(std::move(hooks));
   auto c = e.connect();
   c.driver().execute("CREATE TABLE t (x INTEGER, y TEXT, z BLOB, w REAL)");
   c.exec_driver_sql("INSERT INTO t VALUES (?, ?, ?, ?), (2, 'b', NULL, NULL)",
@@ -229,6 +230,30 @@ TEST(EngineHooks, SeeTextParametersAndRowCount) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], (engine::Row{std::int64_t{1}, std::string("a"), engine::Blob{std::string("\0\1", 2)}, 1.5}));
   EXPECT_EQ(rows[1], (engine::Row{std::int64_t{2}, std::string("b"), std::monostate{}, std::monostate{}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineSessions, OpenOverAPooledConnectionWithTheEnginesHooks) {
+  ScratchDir dir;
+  engine::Engine e = engine::make_read_write_engine(dir.path("sessions.db"));
+  std::vector<std::string> seen;
+  engine::ExecuteHooks hooks;
+  hooks.after_execute.push_back([&](const std::string& sql, const engine::Parameters&, std::int64_t) {
+    seen.push_back(sql);
+  });
+  e.set_execute_hooks(std::move(hooks));
+  {
+    std::unique_ptr<core::database::records::Session> session = e.session();
+    // The connection has been through the listener.
+    const auto result = session->execute_text("PRAGMA journal_mode");
+    EXPECT_EQ(std::get<std::string>(result.rows().at(0).at(0).value), "wal");
+    EXPECT_EQ(e.pooled(), 0u);
+  }
+  EXPECT_EQ(seen, std::vector<std::string>{"PRAGMA journal_mode"});
+  EXPECT_EQ(e.pooled(), 1u);  // back in the pool
 }
 
 }  // namespace
