@@ -41,7 +41,7 @@ class Handle {
   HANDLE h_;
 };
 
-void move(const std::string& from, const std::string& to, DWORD flags) {
+void move_file(const std::string& from, const std::string& to, DWORD flags) {
   if (MoveFileExW(win_path(from).c_str(), win_path(to).c_str(), flags)) return;
   const DWORD e = GetLastError();
   throw_winerror(e, e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS ? to : from);
@@ -49,10 +49,10 @@ void move(const std::string& from, const std::string& to, DWORD flags) {
 
 }  // namespace
 
-void rename_no_replace(const std::string& from, const std::string& to) { move(from, to, 0); }
+void rename_no_replace(const std::string& from, const std::string& to) { move_file(from, to, 0); }
 
 void rename_replace(const std::string& from, const std::string& to) {
-  move(from, to, MOVEFILE_REPLACE_EXISTING);
+  move_file(from, to, MOVEFILE_REPLACE_EXISTING);
 }
 
 void copy_file_with_metadata(const std::string& from, const std::string& to) {
