@@ -12,6 +12,7 @@
 
 #include "core/database/engine.hpp"
 #include "core/database/migrations/command.hpp"
+#include "core/database/sqlite.hpp"
 #include "core/database/tools/ensure_master_schema.hpp"
 #include "core/utils/errors.hpp"
 
@@ -40,8 +41,16 @@ int main(int argc, char** argv) {
     const auto upgraded = clock::now();
     detail::_verify_integrity(db);
     const auto end = clock::now();
-    std::printf("backup %.3f upgrade %.3f integrity %.3f total %.3f\n", seconds(backed_up - start),
-                seconds(upgraded - backed_up), seconds(end - upgraded), seconds(end - start));
+    // Not part of the run: one table-digest pass over the backup, for comparison.
+    const auto read_start = clock::now();
+    {
+      core::database::sqlite::Connection copy(backup, core::database::sqlite::OpenMode::read_only);
+      detail::_table_digests(copy);
+    }
+    const auto read_end = clock::now();
+    std::printf("backup %.3f upgrade %.3f integrity %.3f total %.3f (one digest pass %.3f)\n",
+                seconds(backed_up - start), seconds(upgraded - backed_up), seconds(end - upgraded),
+                seconds(end - start), seconds(read_end - read_start));
     std::fprintf(stderr, "%s\n", backup.c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", core::utils::describe(e).c_str());

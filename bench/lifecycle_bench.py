@@ -161,10 +161,12 @@ def main():
             copy = db + ".backup"
             p = timed(["sqlite3", db, f".backup '{copy}'"])
             p += timed(["sqlite3", copy, "PRAGMA integrity_check;"])
-            p += timed(["sqlite3", copy, reads])
+            read_copy = timed(["sqlite3", copy, reads])
+            p += read_copy
             p += timed(["sqlite3", db, reads])
             shell.append(p)
-            print(f"run {i + 1}: lifecycle {s:.3f} s ({phases}), sqlite3 shell {p:.3f} s")
+            print(f"run {i + 1}: lifecycle {s:.3f} s ({phases}), sqlite3 shell {p:.3f} s "
+                  f"(one ordered read {read_copy:.3f})")
         print(f"best: lifecycle {min(ours):.3f} s, sqlite3 shell {min(shell):.3f} s, "
               f"ratio {min(ours) / min(shell):.3f}")
         print(f"median: lifecycle {statistics.median(ours):.3f} s, sqlite3 shell "

@@ -200,4 +200,21 @@ std::string Statement::column_blob(int index) const {
   return std::string(static_cast<const char*>(data), static_cast<std::size_t>(size));
 }
 
+std::string_view Statement::column_text_view(int index) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+  const int size = sqlite3_column_bytes(stmt_, index);
+  if (text == nullptr) {
+    if (sqlite3_errcode(connection_->handle()) == SQLITE_NOMEM) connection_->raise(SQLITE_NOMEM);
+    return {};
+  }
+  return std::string_view(text, static_cast<std::size_t>(size));
+}
+
+std::string_view Statement::column_blob_view(int index) const {
+  const void* data = sqlite3_column_blob(stmt_, index);
+  const int size = sqlite3_column_bytes(stmt_, index);
+  if (data == nullptr) return {};
+  return std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
 }  // namespace core::database::sqlite

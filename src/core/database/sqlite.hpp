@@ -78,6 +78,10 @@ class Statement {
   // The value as text (SQLite's conversion); nullopt for NULL.
   std::optional<std::string> column_text(int index) const;
   std::string column_blob(int index) const;
+  // The same without a copy: valid until the next step, reset or
+  // conversion of that column (an empty view for NULL).
+  std::string_view column_text_view(int index) const;
+  std::string_view column_blob_view(int index) const;
 
  private:
   void check(int rc) const;

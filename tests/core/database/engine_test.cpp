@@ -38,7 +38,7 @@ TEST(EngineSettings, ReadWriteConnectionsHaveTheFixedPragmas) {
   // The folders at once, the file only with the first connection.
   EXPECT_TRUE(fs::stat_if_exists(dir.path("new/sub")));
   EXPECT_FALSE(fs::lstat_if_exists(dir.path("new/sub/inventory.db")));
-  EXPECT_EQ(e.url(), "sqlite:///" + dir.path("new/sub/inventory.db"));
+  EXPECT_EQ(e.url(), engine::sqlite_url(dir.path("new/sub/inventory.db"), false));
   {
     auto c = e.connect();
     EXPECT_EQ(pragma(c, "foreign_keys"), "1");

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -14,7 +15,7 @@
 #include "core/platform/sha256.hpp"
 #include "core/utils/repr.hpp"
 #include "core/utils/text.hpp"
-#include "core/utils/value.hpp"
+#include "core/utils/pynumber.hpp"
 
 namespace core::database::tools::ensure_master_schema::detail {
 
@@ -125,33 +126,77 @@ void _unlink_artifacts(const std::string& path) {
 
 // ---------------------------------------------------------- contents
 
-std::string _row_repr(const sqlite::Statement& statement) {
-  using utils::value::Value;
+namespace {
+
+// repr() of bytes as Python prints it: b'...' (b"..." when only the single
+// quote occurs), printable ASCII as itself, \\ and the quote escaped, \t \n
+// \r, every other byte as \xNN.
+void append_bytes_repr(std::string& out, std::string_view bytes) {
+  const bool has_single = bytes.find('\'') != std::string_view::npos;
+  const bool has_double = bytes.find('"') != std::string_view::npos;
+  const char quote = has_single && !has_double ? '"' : '\'';
+  static constexpr char hex[] = "0123456789abcdef";
+  out += 'b';
+  out += quote;
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == static_cast<unsigned char>(quote) || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20 || c >= 0x7f) {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 0x0f];
+    } else {
+      out += ch;
+    }
+  }
+  out += quote;
+}
+
+// Appends the row's tuple repr to `out`.
+void append_row_repr(std::string& out, const sqlite::Statement& statement) {
   const int columns = statement.column_count();
-  std::string out = "(";
+  out += '(';
   for (int i = 0; i < columns; ++i) {
     if (i > 0) out += ", ";
     switch (statement.column_type(i)) {
       case sqlite::ColumnType::null: out += "None"; break;
-      case sqlite::ColumnType::integer: utils::value::append_repr(out, Value(statement.column_int64(i))); break;
-      case sqlite::ColumnType::real: utils::value::append_repr(out, Value(statement.column_double(i))); break;
+      case sqlite::ColumnType::integer: {
+        char buffer[24];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, statement.column_int64(i)).ptr;
+        out.append(buffer, end);
+        break;
+      }
+      case sqlite::ColumnType::real: out += utils::pynumber::float_repr(statement.column_double(i)); break;
       case sqlite::ColumnType::text: {
-        std::string text = statement.column_text(i).value_or("");
+        const std::string_view text = statement.column_text_view(i);
         if (!utils::is_valid_utf8(text)) {
           throw sqlite::SqliteError(SQLITE_ERROR, "Could not decode to UTF-8 column " +
                                                       utils::py_repr(statement.column_name(i)) +
                                                       " with text " + utils::py_repr(text));
         }
-        utils::value::append_repr(out, Value(std::move(text)));
+        out += utils::py_repr(text);
         break;
       }
-      case sqlite::ColumnType::blob:
-        utils::value::append_repr(out, Value::bytes(statement.column_blob(i)));
-        break;
+      case sqlite::ColumnType::blob: append_bytes_repr(out, statement.column_blob_view(i)); break;
     }
   }
-  if (columns == 1) out += ",";
-  out += ")";
+  if (columns == 1) out += ',';
+  out += ')';
+}
+
+}  // namespace
+
+std::string _row_repr(const sqlite::Statement& statement) {
+  std::string out;
+  append_row_repr(out, statement);
   return out;
 }
 
@@ -174,7 +219,12 @@ TableDigests _table_digests(sqlite::Connection& connection) {
     for (std::size_t i = 1; i <= columns; ++i) sql += (i == 1 ? " ORDER BY " : ", ") + std::to_string(i);
     platform::Sha256 hash;
     sqlite::Statement rows = connection.prepare(sql);
-    while (rows.step()) hash.update(_row_repr(rows));
+    std::string text;
+    while (rows.step()) {
+      text.clear();
+      append_row_repr(text, rows);
+      hash.update(text);
+    }
     digests[table] = hash.hex_digest();
   }
   return digests;
