@@ -145,7 +145,7 @@ def main():
                  for n in sorted(os.listdir(os.path.dirname(master)))}
         print("database:", ", ".join(f"{n} {s / 1048576:.1f} MiB" for n, s in sizes.items()))
 
-        ours, shell = [], []
+        ours, shell, shell_ic = [], [], []
         for i in range(args.repeat):
             db = fresh_copy(master, os.path.join(root, "ours"))
             settle()
@@ -153,6 +153,9 @@ def main():
             with open(report, "w") as out:
                 s = timed([bench, db, history, BASELINE], out)
             phases = open(report).read().strip()
+            # The wall time without the bench's own extra digest pass.
+            extra = float(phases.rsplit("one digest pass ", 1)[1].rstrip(")"))
+            s -= extra
             ours.append(s)
 
             db = fresh_copy(master, os.path.join(root, "shell"))
@@ -165,12 +168,17 @@ def main():
             p += read_copy
             p += timed(["sqlite3", db, reads])
             shell.append(p)
+            # The shell with the lifecycle's one further step: the integrity
+            # check of the (here not upgraded) database itself.
+            shell_ic.append(p + timed(["sqlite3", db, "PRAGMA integrity_check;"]))
             print(f"run {i + 1}: lifecycle {s:.3f} s ({phases}), sqlite3 shell {p:.3f} s "
-                  f"(one ordered read {read_copy:.3f})")
+                  f"(one ordered read {read_copy:.3f}), with the database's integrity check {shell_ic[-1]:.3f} s")
         print(f"best: lifecycle {min(ours):.3f} s, sqlite3 shell {min(shell):.3f} s, "
               f"ratio {min(ours) / min(shell):.3f}")
         print(f"median: lifecycle {statistics.median(ours):.3f} s, sqlite3 shell "
               f"{statistics.median(shell):.3f} s, ratio {statistics.median(ours) / statistics.median(shell):.3f}")
+        print(f"best against the shell with the database's integrity check too: "
+              f"{min(shell_ic):.3f} s, ratio {min(ours) / min(shell_ic):.3f}")
     finally:
         shutil.rmtree(root)
 

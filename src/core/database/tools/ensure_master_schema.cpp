@@ -46,8 +46,7 @@ namespace detail {
 void _verify_integrity(const std::string& db_path) {
   bool ok = false;
   {
-    sqlite::Connection connection =
-        sqlite::Connection::open_read_only_uri(schema_inspection::sqlite_ro_uri(db_path));
+    sqlite::Connection connection = _open_for_verification(db_path);
     sqlite::Statement statement = connection.prepare("PRAGMA integrity_check");
     if (statement.step()) {
       std::string first = statement.column_text(0).value_or("None");

@@ -95,6 +95,10 @@ void _verify_integrity(const std::string& db_path);
 
 // ---------------------------------------------------- backup and restore
 
+// A read-only connection on the file's read-only URI for the checks that read
+// it whole (integrity check, table digests), with memory-mapped reads.
+sqlite::Connection _open_for_verification(const std::string& path);
+
 // The current UTC time as "%Y%m%d-%H%M%S".
 std::string _ts();
 // The file and its "-wal", "-shm" and "-journal" sidecars, in this order.

@@ -29,9 +29,18 @@ namespace {
 constexpr auto kBackupRetryPause = std::chrono::milliseconds(250);
 constexpr auto kBackupRetryLimit = std::chrono::milliseconds(5000);
 
-sqlite::Connection open_read_only(const std::string& path) {
-  return sqlite::Connection::open_read_only_uri(sqlite_ro_uri(path));
+}  // namespace
+
+sqlite::Connection _open_for_verification(const std::string& path) {
+  sqlite::Connection connection = sqlite::Connection::open_read_only_uri(sqlite_ro_uri(path));
+  // Whole-file reads go through memory-mapped pages instead of read calls.
+  connection.execute("PRAGMA mmap_size=1073741824");
+  return connection;
 }
+
+namespace {
+
+sqlite::Connection open_read_only(const std::string& path) { return _open_for_verification(path); }
 
 std::string with_forward_slashes(std::string text) {
   for (char& c : text) {
