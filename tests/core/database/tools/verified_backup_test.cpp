@@ -12,6 +12,7 @@
 #include "core/database/sqlite.hpp"
 #include "core/database/tools/ensure_master_schema.hpp"
 #include "core/platform/fs.hpp"
+#include "core/platform/interrupt.hpp"
 #include "core/platform/sha256.hpp"
 #include "core/utils/json.hpp"
 #include "core/utils/text.hpp"
@@ -299,6 +300,23 @@ TEST(VerifiedBackup, AFileThatAppearsAtTheBackupNameIsNeverReplaced) {
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"inventory.db", fs::file_name(raced)}));
 }
 
+TEST(VerifiedBackup, AnInterruptCleansUpAndPassesOn) {
+  ScratchDir dir;
+  const std::string db = dir.path("inventory.db");
+  make_database(db);
+  const auto before = test_support::file_tree(dir.path());
+  detail::BackupSeams seams;
+  seams.before_rename = [](const std::string&) { throw core::platform::Interrupted{}; };
+  bool interrupted = false;
+  try {
+    detail::_create_verified_backup(db, std::string(A), seams);
+  } catch (const core::platform::Interrupted&) {
+    interrupted = true;
+  }
+  EXPECT_TRUE(interrupted);
+  EXPECT_EQ(test_support::file_tree(dir.path()), before);
+}
+
 TEST(VerifyCopy, ContentsMustMatch) {
   ScratchDir dir;
   make_database(dir.path("a.db"));
@@ -350,7 +368,6 @@ TEST(Restore, MovesEveryFileAsideAndPutsTheBackupBack) {
 }
 
 TEST(Restore, KeepsTheBackupsModeAndTimes) {
-  if (test_support::kWindowsBuild) GTEST_SKIP() << "POSIX permission bits";
   ScratchDir dir;
   const std::string db = dir.path("inventory.db");
   make_database(db);
@@ -358,7 +375,7 @@ TEST(Restore, KeepsTheBackupsModeAndTimes) {
   const auto meta = fs::stat(backup);
   detail::_restore_from_backup(db, backup, std::string(A));
   const auto restored = fs::stat(db);
-  EXPECT_EQ(restored.mode & 07777, meta.mode & 07777);
+  EXPECT_EQ(restored.mode & 07777, meta.mode & 07777);  // Windows: the read-only bit
   EXPECT_EQ(restored.mtime_ns, meta.mtime_ns);
 }
 
