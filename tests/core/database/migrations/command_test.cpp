@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/database/alembic/upgrade_to_head.hpp"
@@ -217,6 +219,25 @@ TEST_F(WrittenHistories, RefusesWhatItCannotRun) {
 
   run_sql(db, "INSERT INTO alembic_version VALUES ('bbbb00000002')");
   EXPECT_THROW(command::upgrade(history({kFirst, kSecond}).config(db), "head"), command::CommandError);
+}
+
+TEST_F(WrittenHistories, WaitsForAWriterThatHoldsTheDatabase) {
+  command::upgrade(history({kFirst}).config(db), "head");
+  sqlite::Connection writer(db, sqlite::OpenMode::read_write);
+  writer.execute("BEGIN IMMEDIATE; INSERT INTO item (name) VALUES ('late');");
+  std::thread commit([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    writer.execute("COMMIT");
+  });
+  try {
+    command::upgrade(history({kFirst, kSecond}).config(db), "head");
+  } catch (...) {
+    commit.join();
+    throw;
+  }
+  commit.join();
+  EXPECT_EQ(column(db, "SELECT version_num FROM alembic_version"), std::vector<std::string>{"bbbb00000002"});
+  EXPECT_EQ(column(db, "SELECT name || ':' || qty FROM item"), std::vector<std::string>{"late:0"});
 }
 
 TEST_F(WrittenHistories, TwoHeadsAreRefusedBeforeAFileIsCreated) {

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/database/sqlite.hpp"
@@ -315,6 +317,28 @@ TEST(VerifiedBackup, AnInterruptCleansUpAndPassesOn) {
   }
   EXPECT_TRUE(interrupted);
   EXPECT_EQ(test_support::file_tree(dir.path()), before);
+}
+
+TEST(VerifiedBackup, WaitsForAWriterThatHoldsTheDatabase) {
+  ScratchDir dir;
+  const std::string db = dir.path("inventory.db");
+  make_database(db);
+  sqlite::Connection writer(db, sqlite::OpenMode::read_write);
+  writer.execute("BEGIN EXCLUSIVE; INSERT INTO item (name) VALUES ('late');");
+  std::thread commit([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    writer.execute("COMMIT");
+  });
+  std::string backup;
+  try {
+    backup = detail::_create_verified_backup(db, std::string(A));
+  } catch (...) {
+    commit.join();
+    throw;
+  }
+  commit.join();
+  sqlite::Connection copy(backup, sqlite::OpenMode::read_only);
+  EXPECT_EQ(copy.query_column("SELECT count(*) FROM item").at(0), "3");
 }
 
 TEST(VerifyCopy, ContentsMustMatch) {
