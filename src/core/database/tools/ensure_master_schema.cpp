@@ -47,14 +47,7 @@ void _verify_integrity(const std::string& db_path) {
   bool ok = false;
   {
     sqlite::Connection connection = _open_for_verification(db_path);
-    sqlite::Statement statement = connection.prepare("PRAGMA integrity_check");
-    if (statement.step()) {
-      std::string first = statement.column_text(0).value_or("None");
-      for (char& c : first) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
-      ok = first == "ok";
-    }
+    ok = _integrity_ok(connection);
   }
   if (!ok) throw utils::RuntimeError("SQLite integrity check failed for " + db_path);
 }

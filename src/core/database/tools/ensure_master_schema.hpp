@@ -98,6 +98,9 @@ void _verify_integrity(const std::string& db_path);
 // A read-only connection on the file's read-only URI for the checks that read
 // it whole (integrity check, table digests), with memory-mapped reads.
 sqlite::Connection _open_for_verification(const std::string& path);
+// Whether the first row of "PRAGMA integrity_check" reads "ok" in any letter
+// case (false without a row).
+bool _integrity_ok(sqlite::Connection& connection);
 
 // The current UTC time as "%Y%m%d-%H%M%S".
 std::string _ts();

@@ -49,16 +49,6 @@ std::string with_forward_slashes(std::string text) {
   return text;
 }
 
-// "PRAGMA integrity_check": whether its first row reads "ok" (any case).
-bool integrity_ok(sqlite::Connection& connection) {
-  sqlite::Statement statement = connection.prepare("PRAGMA integrity_check");
-  if (!statement.step()) return false;
-  std::string first = statement.column_text(0).value_or("None");
-  for (char& c : first) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return first == "ok";
-}
 
 std::string quoted_identifier(std::string_view name) {
   std::string out;
@@ -87,6 +77,17 @@ auto guarded_scope(Body&& body, Cleanup&& cleanup) {
 std::string sibling(const std::string& path, std::string_view suffix) { return path + std::string(suffix); }
 
 }  // namespace
+
+// "PRAGMA integrity_check": whether its first row reads "ok" (any case).
+bool _integrity_ok(sqlite::Connection& connection) {
+  sqlite::Statement statement = connection.prepare("PRAGMA integrity_check");
+  if (!statement.step()) return false;
+  std::string first = statement.column_text(0).value_or("None");
+  for (char& c : first) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return first == "ok";
+}
 
 // ------------------------------------------------------------- names
 
@@ -266,7 +267,7 @@ void _verify_sqlite_copy(const std::string& copy, const std::optional<std::strin
   TableDigests copied;
   {
     sqlite::Connection connection = open_read_only(copy);
-    if (!integrity_ok(connection)) {
+    if (!_integrity_ok(connection)) {
       throw utils::RuntimeError("SQLite integrity check failed for " + copy);
     }
     if (!_revision(connection).matches(expected_revision)) {
