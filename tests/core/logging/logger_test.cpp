@@ -77,3 +77,91 @@ TEST(NewOperationId, Version4Digits) {
   EXPECT_EQ(empty[0], '.');
   EXPECT_EQ(empty.size(), 33u);
 }
+
+namespace {
+
+using core::utils::value::Dict;
+using core::utils::value::Set;
+using core::utils::value::Value;
+
+Value dict(std::initializer_list<std::pair<Value, Value>> items) { return Value::dict(Dict(items)); }
+
+}  // namespace
+
+TEST(SanitizeMapping, KeysAfterFullLowerCasing) {
+  const char* redacted[] = {"Password", "API_KEY", "apiKey", "Authorization", "TOKEN", "TO\xE2\x84\xAA" "EN",
+                            "secret", "passwd", "license_key", "auth", "api_key"};
+  const char* kept[] = {"api-key", "x_api_key", "access_token", "auth_token", "bearer", " token", "token ",
+                        "user", "tokens"};
+  for (const char* key : redacted) {
+    SCOPED_TRACE(key);
+    const Dict out = logger::sanitize_mapping(Dict{{key, "v"}, {"user", "u"}});
+    EXPECT_EQ(out.items()[0].first, Value(key));  // the key's own spelling
+    EXPECT_EQ(out.items()[0].second, Value("***REDACTED***"));
+    EXPECT_EQ(out.items()[1].second, Value("u"));
+  }
+  for (const char* key : kept) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(logger::sanitize_mapping(Dict{{key, "v"}}).items()[0].second, Value("v"));
+  }
+  EXPECT_THROW(logger::sanitize_mapping(Dict{{1, "v"}}), core::utils::AttributeError);
+  EXPECT_THROW(logger::sanitize_mapping(Value::list({})), core::utils::TypeError);
+}
+
+TEST(SanitizeMapping, NestedMappingsAndContainers) {
+  // A secret key's mapping is replaced whole; other mappings are redacted inside.
+  const Dict out = logger::sanitize_mapping(Dict{
+      {"auth", dict({{"user", "u"}})},
+      {"db", dict({{"token", "t"}, {"n", 1}})},
+      {"items", Value::list({dict({{"token", "t"}}), Value(5), Value::list({dict({{"Secret", "s"}})})})},
+      {"pair", Value::tuple({dict({{"password", "p"}}), Value("keep bearer abc")})},
+      {"set", Value::set(Set{Value(1), Value("bearer x")})},
+      {"proxy", Value::mappingproxy(Dict{{"apikey", "k"}})},
+  });
+  EXPECT_EQ(Value::dict(out),
+            dict({{"auth", "***REDACTED***"},
+                  {"db", dict({{"token", "***REDACTED***"}, {"n", 1}})},
+                  {"items", Value::list({dict({{"token", "***REDACTED***"}}), Value(5),
+                                         Value::list({dict({{"Secret", "***REDACTED***"}})})})},
+                  {"pair", Value::tuple({dict({{"password", "***REDACTED***"}}), Value("keep bearer abc")})},
+                  {"set", Value::set(Set{Value(1), Value("bearer x")})},
+                  {"proxy", dict({{"apikey", "***REDACTED***"}})}}));
+  EXPECT_TRUE(out.find("items")->is_list());
+  EXPECT_TRUE(out.find("pair")->is_tuple());
+  EXPECT_EQ(out.find("proxy")->kind(), core::utils::value::Kind::dict);
+}
+
+TEST(SanitizeMapping, RefusesNestingDeeperThanAThousandLevels) {
+  const auto nested = [](int levels, bool lists) {
+    Value v = Value(1);
+    for (int i = 1; i < levels; ++i) v = lists ? Value::list({v}) : dict({{"k", v}});
+    return Dict{{"k", v}};
+  };
+  EXPECT_NO_THROW(logger::sanitize_mapping(nested(1000, false)));
+  EXPECT_THROW(logger::sanitize_mapping(nested(1001, false)), core::utils::ValueError);
+  EXPECT_NO_THROW(logger::sanitize_mapping(nested(1000, true)));
+  EXPECT_THROW(logger::sanitize_mapping(nested(1001, true)), core::utils::ValueError);
+}
+
+TEST(SanitizeContext, MasksTopLevelTextsOnly) {
+  const Dict out = logger::sanitize_context(Dict{
+      {"header", "Authorization: Bearer abc"},
+      {"nested", dict({{"h", "Bearer abc"}})},
+      {"n", 3},
+  });
+  EXPECT_EQ(Value::dict(out), dict({{"header", "Authorization: Bearer ***REDACTED***"},
+                                    {"nested", dict({{"h", "Bearer abc"}})},
+                                    {"n", 3}}));
+}
+
+TEST(FormatEvent, SortedPairsOfPythonTexts) {
+  EXPECT_EQ(logger::format_event("db.schema.inspected"), "db.schema.inspected");
+  EXPECT_EQ(logger::format_event("e", Dict{{"b", 2}, {"a", "x y"}}), "e a=x y b=2");
+  EXPECT_EQ(logger::format_event("e", Dict{{"a", 2}, {"B", 1}}), "e B=1 a=2");
+  EXPECT_EQ(logger::format_event("", Dict{{"a", 1}}), " a=1");
+  EXPECT_EQ(logger::format_event("e", Dict{{"a", Value()}, {"b", true}}), "e a=None b=True");
+  EXPECT_EQ(logger::format_event("e", Dict{{"f", 1e16}, {"g", 0.5}, {"m", dict({{"k", "v"}})},
+                                           {"l", Value::list({Value("a"), Value(1)})}}),
+            "e f=1e+16 g=0.5 l=['a', 1] m={'k': 'v'}");
+  EXPECT_THROW(logger::format_event("e", Dict{{1, 2}}), core::utils::TypeError);
+}

@@ -10,6 +10,7 @@
 
 #include "core/utils/errors.hpp"
 #include "core/utils/json.hpp"
+#include "support/python311.hpp"
 
 namespace {
 
@@ -140,13 +141,6 @@ std::string outcome_of(F&& f) {
   }
 }
 
-// Until the decimal arithmetic has landed, rows that hold a decimal are left out.
-bool decimal_arithmetic_present() { return Decimal::parse("1").compare(BigInt(1)) == 0; }
-
-bool holds_decimal(const json::Value& d) {
-  return !decimal_arithmetic_present() && json::dump_compact(d).find("\"decimal\"") != std::string::npos;
-}
-
 std::string show(const json::Value& d) { return json::dump_one_line(d).substr(0, 200); }
 
 TEST(ValueFixtures, ReprStrAndTypeNamesMatchPython) {
@@ -154,7 +148,6 @@ TEST(ValueFixtures, ReprStrAndTypeNamesMatchPython) {
   ASSERT_GT(forms.size(), 140u);
   for (const auto& f : forms) {
     SCOPED_TRACE(show(*f.find("value")));
-    if (holds_decimal(*f.find("value"))) continue;
     const Value v = build(*f.find("value"));
     EXPECT_EQ(outcome_of([&] { return repr(v); }), expected_outcome(*f.find("repr")));
     EXPECT_EQ(outcome_of([&] { return str(v); }), expected_outcome(*f.find("str")));
@@ -170,7 +163,6 @@ TEST(ValueFixtures, ReprStrAndTypeNamesMatchPython) {
 TEST(ValueFixtures, EqualityAndHashesMatchPython) {
   for (const auto& row : fixtures().find("equality")->as_array()) {
     SCOPED_TRACE(show(*row.find("a")) + " == " + show(*row.find("b")));
-    if (holds_decimal(row)) continue;
     const Value a = build(*row.find("a"));
     const Value b = build(*row.find("b"));
     EXPECT_EQ(a == b, row.find("eq")->as_bool());
@@ -188,7 +180,6 @@ TEST(ValueFixtures, EqualityAndHashesMatchPython) {
 TEST(ValueFixtures, OrderMatchesPython) {
   for (const auto& row : fixtures().find("less")->as_array()) {
     SCOPED_TRACE(show(*row.find("a")) + " < " + show(*row.find("b")));
-    if (holds_decimal(row)) continue;
     const Value a = build(*row.find("a"));
     const Value b = build(*row.find("b"));
     EXPECT_EQ(outcome_of([&] { return less(a, b); }), expected_outcome(row));
@@ -244,6 +235,21 @@ TEST(ValueDeep, DestroyingDeepAndSharedValuesIsSafe) {
   Value v = Value::frozenset({});
   for (int i = 0; i < 100000; ++i) v = Value::frozenset({v});
   SUCCEED();
+}
+
+// The committed fixtures are what the Python 3.11 of this machine prints now.
+TEST(ValueLive, FixturesAgreeWithPython311) {
+  const auto& python = vxl_test::find_python311();
+  if (python.program.empty()) GTEST_SKIP() << python.why_not;
+  const stdfs::path out = stdfs::temp_directory_path() / ("vxl-value-forms-" + std::to_string(std::rand()) + ".json");
+  const stdfs::path generator = stdfs::path(VXL_SOURCE_DIR) / "tools" / "gen_value_fixtures.py";
+  vxl_test::run_python311(
+      "import subprocess, sys\n"
+      "subprocess.run([sys.executable, sys.argv[1], sys.argv[2]], check=True)\n",
+      {generator.string(), out.string()});
+  const std::string fresh = read_file(out);
+  stdfs::remove(out);
+  EXPECT_EQ(fresh, read_file(fixture_path())) << "run " << fixtures().find("command")->as_string();
 }
 
 // --- kinds and accessors -----------------------------------------------------
@@ -306,6 +312,18 @@ TEST(ValueKinds, TextReprOfBadText) {
   EXPECT_EQ(repr(Value::bytes("\xFF")), "b'\\xff'");
 }
 
+TEST(ValueKinds, ContainersCompareTheSameElementAsEqualEvenWhenNaN) {
+  const Value nan(Decimal::parse("NaN"));
+  EXPECT_FALSE(nan == nan);  // x == x is False for a NaN
+  EXPECT_TRUE(Value::list({nan}) == Value::list({nan}));  // [x] == [x] is True: the same object
+  EXPECT_FALSE(Value::list({nan}) == Value::list({Value(Decimal::parse("NaN"))}));
+  Dict d;
+  d.set(nan, 1);
+  EXPECT_EQ(d.find(nan)->as_int(), 1);
+  EXPECT_EQ(d.find(Value(Decimal::parse("NaN"))), nullptr);
+  EXPECT_THROW(less(nan, Value(1)), core::utils::decimal::InvalidOperation);
+}
+
 // --- dicts and sets ------------------------------------------------------------
 
 TEST(ValueDict, EqualKeysKeepTheFirstKeyAndTheLastValue) {
@@ -313,9 +331,7 @@ TEST(ValueDict, EqualKeysKeepTheFirstKeyAndTheLastValue) {
   ASSERT_EQ(d.size(), 1u);
   EXPECT_TRUE(d.items()[0].first.is_int());
   EXPECT_EQ(d.find(Value(true))->as_text(), "c");
-  if (decimal_arithmetic_present()) {
-    EXPECT_EQ(d.find(Value(Decimal::from_int(1))), d.find(Value(1)));
-  }
+  EXPECT_EQ(d.find(Value(Decimal::from_int(1))), d.find(Value(1)));
   EXPECT_THROW(d.set(Value::list({}), 1), core::utils::TypeError);
   EXPECT_THROW(d.find(Value::dict({})), core::utils::TypeError);
 }
