@@ -1,35 +1,27 @@
-// The lifecycle's event lines: the event name and its context, sorted by
-// name, after the redaction of bearer tokens in text values.
-
-#include <algorithm>
+// The lifecycle's event lines: the event name and its sanitised context.
 
 #include "core/database/tools/ensure_master_schema.hpp"
 #include "core/logging/logger.hpp"
+#include "core/utils/value.hpp"
 
 namespace core::database::tools::ensure_master_schema::detail {
 
 namespace {
 
-core::logging::logger::Logger& component_logger() {
-  static core::logging::logger::Logger& logger =
-      core::logging::logger::get_logger("core.database.tools.ensure_master_schema");
-  return logger;
+namespace logger = core::logging::logger;
+
+logger::Logger& component_logger() {
+  static logger::Logger& log = logger::get_logger("core.database.tools.ensure_master_schema");
+  return log;
 }
 
-// What format_event(event, sanitize_context(context)) gives for a context of
-// texts and None under names that are not secret-bearing.
+// format_event(event, sanitize_context(context)).
 std::string event_line(std::string_view event, const LogContext& context) {
-  LogContext sorted = context;
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::string line(event);
-  for (const auto& [name, value] : sorted) {
-    line += ' ';
-    line += name;
-    line += '=';
-    line += value ? core::logging::logger::sanitize_text(*value) : std::string("None");
+  utils::value::Dict values;
+  for (const auto& [name, value] : context) {
+    values.set(utils::value::Value(name), value ? utils::value::Value(*value) : utils::value::Value());
   }
-  return line;
+  return logger::format_event(event, logger::sanitize_context(values));
 }
 
 }  // namespace

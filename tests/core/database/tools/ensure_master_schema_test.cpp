@@ -199,6 +199,16 @@ TEST_F(Lifecycle, CurrentMasterIsLeftAlone) {
                 " revision=" + B);
 }
 
+TEST_F(Lifecycle, EventValuesAreSanitised) {
+  master = dir.path("data/bearer tok3n/inventory.db");
+  vxl_test::ScopedLogCapture capture;
+  EXPECT_EQ(ensure(), ems::SchemaState::CURRENT);
+  const auto messages = capture.messages(kLogger);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.front().find("tok3n"), std::string::npos) << messages.front();
+  EXPECT_NE(messages.front().find("bearer ***REDACTED***"), std::string::npos) << messages.front();
+}
+
 TEST_F(Lifecycle, SupportedAncestorIsBackedUpAndMigrated) {
   make_state(master, SchemaClassification::SUPPORTED_ANCESTOR);
   const auto original = digests(master);
