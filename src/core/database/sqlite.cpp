@@ -60,11 +60,6 @@ int open_flags(OpenMode mode, bool uri) {
 }  // namespace
 
 Connection::Connection(const std::string& filename, OpenMode mode, bool uri) {
-  // SQLite reads the name up to its first U+0000 (and a URI's "%00" ends
-  // its path): such a name would open another file.
-  if (filename.find('\0') != std::string::npos || (uri && filename.find("%00") != std::string::npos)) {
-    throw utils::ValueError("embedded null byte");
-  }
   const int rc = sqlite3_open_v2(filename.c_str(), &db_, open_flags(mode, uri), nullptr);
   if (rc != SQLITE_OK) {
     // A handle is returned even on failure (except when memory ran out); it
@@ -94,7 +89,6 @@ void Connection::raise(int rc) const {
 }
 
 void Connection::execute(const std::string& sql) {
-  if (sql.find('\0') != std::string::npos) throw utils::ValueError("the query contains a null character");
   const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) raise(rc);
 }
@@ -109,9 +103,6 @@ std::vector<std::optional<std::string>> Connection::query_column(std::string_vie
 // ----------------------------------------------------------------- Statement
 
 Statement::Statement(Connection& connection, std::string_view sql) : connection_(&connection) {
-  if (sql.find('\0') != std::string_view::npos) {
-    throw utils::ValueError("the query contains a null character");
-  }
   const int rc = sqlite3_prepare_v2(connection.handle(), sql.data(), static_cast<int>(sql.size()),
                                     &stmt_, nullptr);
   if (rc != SQLITE_OK) {
@@ -209,18 +200,10 @@ std::string Statement::column_blob(int index) const {
   return std::string(static_cast<const char*>(data), static_cast<std::size_t>(size));
 }
 
-std::string_view Statement::column_text_view(int index) const {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
-  const int size = sqlite3_column_bytes(stmt_, index);
-  if (text == nullptr) {
-    if (sqlite3_errcode(connection_->handle()) == SQLITE_NOMEM) connection_->raise(SQLITE_NOMEM);
-    return {};
-  }
-  return std::string_view(text, static_cast<std::size_t>(size));
-}
-
-std::string_view Statement::column_blob_view(int index) const {
-  const void* data = sqlite3_column_blob(stmt_, index);
+std::string_view Statement::column_bytes_view(int index) const {
+  const void* data = sqlite3_column_type(stmt_, index) == SQLITE_TEXT
+                         ? static_cast<const void*>(sqlite3_column_text(stmt_, index))
+                         : sqlite3_column_blob(stmt_, index);
   const int size = sqlite3_column_bytes(stmt_, index);
   if (data == nullptr) return {};
   return std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(size));

@@ -78,10 +78,9 @@ class Statement {
   // The value as text (SQLite's conversion); nullopt for NULL.
   std::optional<std::string> column_text(int index) const;
   std::string column_blob(int index) const;
-  // The same without a copy: valid until the next step, reset or
-  // conversion of that column (an empty view for NULL).
-  std::string_view column_text_view(int index) const;
-  std::string_view column_blob_view(int index) const;
+  // The bytes of a TEXT or BLOB value without a copy, valid until the next
+  // step, reset or column call on this column.
+  std::string_view column_bytes_view(int index) const;
 
  private:
   void check(int rc) const;
@@ -93,8 +92,6 @@ class Statement {
 class Connection {
  public:
   // Opens `filename` (a URI when `uri` is true) with the busy timeout set.
-  // ValueError for a name holding U+0000 (or a URI holding "%00"), which
-  // SQLite would cut short; SQL holding U+0000 is refused the same way.
   Connection(const std::string& filename, OpenMode mode, bool uri = false);
   ~Connection();
   Connection(const Connection&) = delete;

@@ -278,7 +278,6 @@ const Datum& none_datum() {
 Record::Record(const Mapper& mapper)
     : mapper_(&mapper),
       values_(mapper.attributes().size()),
-      committed_(mapper.attributes().size()),
       loaded_(mapper.attributes().size(), false),
       relations_(mapper.relationship_slot_count()) {
   if (mapper.polymorphic_identity() && mapper.discriminator()) {
@@ -328,10 +327,11 @@ const Datum& Record::get(std::string_view key) {
 void Record::set(std::string_view key, Datum value) {
   const auto& a = mapper_->attribute(key);
   if (const auto* hook = mapper_->assignment_hook(key)) value = (*hook)(*this, key, std::move(value));
+  if (status_ == RecordStatus::persistent || !identity_.empty()) save_original(a.slot);
   values_[a.slot] = std::move(value);
   loaded_[a.slot] = true;
   if (session_) session_->touch(*this);
-  touched_ = true;
+  else touched_ = true;
 }
 
 bool Record::relationship_loaded(std::string_view key) const {
@@ -373,6 +373,9 @@ void Record::set_one(std::string_view key, const RecordPtr& value) {
   RecordPtr self = shared_from_this();
   if (rel.back && rel.back->uselist) {
     if (old && old->relations_[rel.back->slot].loaded) RecordAccess::erase_item(*old, *rel.back, *this);
+    // A record never stored holds its collections as they were made.
+    if (value && !value->relations_[rel.back->slot].loaded && value->identity_.empty())
+      value->relations_[rel.back->slot].loaded = true;
     if (value && value->relations_[rel.back->slot].loaded) {
       auto& items = value->relations_[rel.back->slot].items;
       if (std::find(items.begin(), items.end(), self) == items.end()) items.push_back(self);
@@ -427,6 +430,67 @@ void Record::remove(std::string_view key, const RecordPtr& value) {
   removed_.push_back({rel.slot, value});
   changed_relations_.push_back(rel.slot);
   RecordAccess::mark(*this);
+}
+
+namespace {
+
+utils::value::Value record_value(const RecordPtr& r) {
+  if (!r) return utils::value::Value();
+  return utils::value::Value(std::shared_ptr<const utils::value::Object>(r));
+}
+
+RecordPtr value_record(const utils::value::Value& v, const Relationship& rel) {
+  if (v.is_none()) return nullptr;
+  if (v.is_object())
+    if (auto r = std::dynamic_pointer_cast<Record>(std::const_pointer_cast<utils::value::Object>(v.object_ptr())))
+      if (r->mapper().isa(*rel.target)) return r;
+  throw utils::TypeError("'" + v.type_name() + "' is not a " + rel.target->class_name() + " for " +
+                         rel.parent->class_name() + "." + rel.key);
+}
+
+}  // namespace
+
+utils::value::Value Record::read(std::string_view key) {
+  if (mapper_->find_attribute(key)) return to_value(get(key));
+  const Relationship* rel = mapper_->find_relationship(key);
+  if (!rel) throw utils::AttributeError("'" + class_name() + "' object has no attribute '" + std::string(key) + "'");
+  if (!rel->uselist) return record_value(get_one(key));
+  std::vector<utils::value::Value> items;
+  for (const auto& r : get_many(key)) items.push_back(record_value(r));
+  return utils::value::Value::list(std::move(items));
+}
+
+void Record::write(std::string_view key, const utils::value::Value& value) {
+  if (mapper_->find_attribute(key)) return set(key, from_value(value));
+  const Relationship* rel = mapper_->find_relationship(key);
+  if (!rel) throw utils::AttributeError("'" + class_name() + "' object has no attribute '" + std::string(key) + "'");
+  if (!rel->uselist) return set_one(key, value_record(value, *rel));
+  if (!value.is_list() && !value.is_tuple())
+    throw utils::TypeError("Incompatible collection type: " + value.type_name() + " is not list-like");
+  std::vector<RecordPtr> wanted;
+  for (const auto& v : value.as_sequence()) wanted.push_back(value_record(v, *rel));
+  const auto current = get_many(key);
+  for (const auto& c : current)
+    if (std::find(wanted.begin(), wanted.end(), c) == wanted.end()) remove(key, c);
+  for (const auto& w : wanted) append(key, w);
+}
+
+std::optional<utils::value::Value> Record::get_attribute(std::string_view name) const {
+  if (!mapper_->has_mapped_attribute(name)) return std::nullopt;
+  return const_cast<Record*>(this)->read(name);
+}
+
+std::optional<std::size_t> Record::hash() const { return std::hash<const void*>{}(this); }
+
+RecordPtr Record::make_from_values(const Mapper& mapper,
+                                   const std::vector<std::pair<std::string, utils::value::Value>>& keywords) {
+  RecordPtr record = mapper.make_record();
+  for (const auto& [key, value] : keywords) {
+    if (!mapper.has_mapped_attribute(key))
+      throw utils::TypeError("'" + key + "' is an invalid keyword argument for " + mapper.class_name());
+    record->write(key, value);
+  }
+  return record;
 }
 
 std::vector<std::string> Record::unloaded() const {

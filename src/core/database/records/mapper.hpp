@@ -23,10 +23,12 @@
 // A `Record` holds one value per column attribute and one slot per
 // relationship. Records belong to at most one `Session` at a time; a record
 // and the session that holds it are used by one thread at a time.
-// Relationship ownership: a record keeps the members of its collections
-// alive; a record's reference to a parent is weak while that parent's loaded
-// collection holds it (so a parent and its children form no cycle), strong
-// otherwise.
+// Relationship ownership: references are strong both ways while records are
+// in a session or being built. A record leaving its session (close, expunge,
+// rollback) keeps its parent weakly where the parent's loaded collection
+// holds it, so detached parents and children form no cycle: hold the parent
+// of a detached graph. A graph built and never added to a session is a cycle
+// of strong references until one link is cleared.
 //
 // Errors: TypeError for an unknown keyword ("'x' is an invalid keyword
 // argument for Manufacturer"); AttributeError for an unknown attribute key;
@@ -46,6 +48,7 @@
 
 #include "core/database/records/schema.hpp"
 #include "core/database/records/types.hpp"
+#include "core/utils/value.hpp"
 
 namespace core::database::records {
 
@@ -223,10 +226,13 @@ class Registry {
 
 enum class RecordStatus { transient, pending, persistent, deleted, detached };
 
-class Record : public std::enable_shared_from_this<Record> {
+// A record is also a dynamic value's object: its type name is its class
+// name, its attributes are its mapped attributes, it equals only itself and
+// hashes by identity, as a Python object does.
+class Record : public std::enable_shared_from_this<Record>, public utils::value::Object {
  public:
   explicit Record(const Mapper& mapper);
-  virtual ~Record();
+  ~Record() override;
   Record(const Record&) = delete;
   Record& operator=(const Record&) = delete;
 
@@ -260,6 +266,20 @@ class Record : public std::enable_shared_from_this<Record> {
   // "<Manufacturer at 0x...>"
   std::string instance_str() const;
 
+  // By-name read and write as a dynamic value: a column attribute's value; a
+  // relationship's record (None) or list of records. Reading loads as `get`
+  // does; writing a column runs its assignment hook. AttributeError for a
+  // key that is no mapped attribute; TypeError for a value of another kind.
+  utils::value::Value read(std::string_view key);
+  void write(std::string_view key, const utils::value::Value& value);
+
+  // utils::value::Object
+  std::string type_name() const override { return class_name(); }
+  std::optional<utils::value::Value> get_attribute(std::string_view name) const override;
+  std::string repr() const override { return instance_str(); }
+  bool equals(const utils::value::Object& other) const override { return this == &other; }
+  std::optional<std::size_t> hash() const override;
+
   // Keyword construction: each (key, value) assigned in the given order; a
   // key that names no mapped attribute is a TypeError.
   template <typename R = Record>
@@ -269,6 +289,8 @@ class Record : public std::enable_shared_from_this<Record> {
     return record;
   }
   void assign_keywords(std::vector<std::pair<std::string, Datum>> keywords);
+  // The same with dynamic values, relationships included.
+  static RecordPtr make_from_values(const Mapper& mapper, const std::vector<std::pair<std::string, utils::value::Value>>& keywords);
 
  private:
   friend class Session;
@@ -285,7 +307,32 @@ class Record : public std::enable_shared_from_this<Record> {
 
   const Mapper* mapper_;
   std::vector<Datum> values_{};
-  std::vector<std::optional<Datum>> committed_{};  // nullopt: not known (changed when set)
+  // Change tracking, made on the first change since the last load or flush:
+  // per slot 0 unchanged, 1 changed with the original in `committed_`, 2
+  // changed while unloaded (the original is not known).
+  std::vector<std::uint8_t> changes_{};
+  std::vector<std::optional<Datum>> committed_{};
+  void save_original(std::size_t slot) {
+    if (changes_.empty()) {
+      changes_.assign(values_.size(), 0);
+      committed_.resize(values_.size());
+    }
+    if (changes_[slot] != 0) return;
+    if (loaded_[slot]) {
+      committed_[slot] = values_[slot];
+      changes_[slot] = 1;
+    } else {
+      changes_[slot] = 2;
+    }
+  }
+  bool changed(std::size_t slot) const {
+    if (changes_.empty() || changes_[slot] == 0 || !loaded_[slot]) return false;
+    return changes_[slot] == 2 || !datum_equal(*committed_[slot], values_[slot]);
+  }
+  void clear_changes() {
+    changes_.clear();
+    committed_.clear();
+  }
   std::vector<bool> loaded_{};
   std::vector<std::size_t> changed_relations_{};              // assigned since the last flush
   std::vector<std::pair<std::size_t, RecordPtr>> removed_{};  // left a collection since then

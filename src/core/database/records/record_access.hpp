@@ -27,23 +27,29 @@ struct RecordAccess {
     }
   }
   static void mark(Record& r) {
-    r.touched_ = true;
     if (r.session_) r.session_->touch(r);
+    else r.touched_ = true;
   }
-  // Sets a single-valued slot; weak when `value`'s back collection holds r.
+  // Sets a single-valued slot (a strong reference; see `demote`).
   static void put_one(Record& r, const Relationship& rel, const RecordPtr& value) {
     auto& s = r.relations_[rel.slot];
     s.loaded = true;
-    s.strong.reset();
     s.weak.reset();
-    if (!value) return;
-    bool held = false;
-    if (rel.back && rel.back->uselist) {
-      const auto& bs = value->relations_[rel.back->slot];
-      held = bs.loaded && std::find_if(bs.items.begin(), bs.items.end(), [&](const RecordPtr& p) { return p.get() == &r; }) != bs.items.end();
+    s.strong = value;
+  }
+  // A record leaving its session keeps its parents weakly where their loaded
+  // collections hold it, so that no parent and child keep each other alive.
+  static void demote(Record& r) {
+    for (const Relationship* rel : r.mapper_->relationships()) {
+      if (rel->uselist || !rel->back || !rel->back->uselist) continue;
+      auto& s = r.relations_[rel->slot];
+      if (!s.strong) continue;
+      const auto& bs = s.strong->relations_[rel->back->slot];
+      if (bs.loaded && std::any_of(bs.items.begin(), bs.items.end(), [&](const RecordPtr& p) { return p.get() == &r; })) {
+        s.weak = s.strong;
+        s.strong.reset();
+      }
     }
-    if (held) s.weak = value;
-    else s.strong = value;
   }
   static void erase_item(Record& owner, const Relationship& rel, const Record& item) {
     auto& items = owner.relations_[rel.slot].items;

@@ -32,9 +32,26 @@ SqlValue read_column(const sqlite::Statement& st, int i) {
   switch (st.column_type(i)) {
     case sqlite::ColumnType::integer: return st.column_int64(i);
     case sqlite::ColumnType::real: return st.column_double(i);
-    case sqlite::ColumnType::text: return *st.column_text(i);
-    case sqlite::ColumnType::blob: return Blob{st.column_blob(i)};
+    case sqlite::ColumnType::text: return std::string(st.column_bytes_view(i));
+    case sqlite::ColumnType::blob: return Blob{std::string(st.column_bytes_view(i))};
     default: return std::monostate{};
+  }
+}
+
+// Reads into a kept value, reusing its buffer.
+void read_into(const sqlite::Statement& st, int i, SqlValue& out) {
+  switch (st.column_type(i)) {
+    case sqlite::ColumnType::integer: out = st.column_int64(i); return;
+    case sqlite::ColumnType::real: out = st.column_double(i); return;
+    case sqlite::ColumnType::text:
+      if (auto* t = std::get_if<std::string>(&out)) t->assign(st.column_bytes_view(i));
+      else out = std::string(st.column_bytes_view(i));
+      return;
+    case sqlite::ColumnType::blob:
+      if (auto* b = std::get_if<Blob>(&out)) b->bytes.assign(st.column_bytes_view(i));
+      else out = Blob{std::string(st.column_bytes_view(i))};
+      return;
+    default: out = std::monostate{};
   }
 }
 
@@ -66,9 +83,9 @@ bool is_write(std::string_view sql) {
   return starts("INSERT") || starts("UPDATE") || starts("DELETE") || starts("REPLACE");
 }
 
-Datum to_datum(const ColumnTypePtr& type, const SqlValue& v) {
+Datum to_datum(const ColumnTypePtr& type, SqlValue&& v) {
   if (is_null(v)) return std::monostate{};
-  return type ? type->result(v) : plain_datum(v);
+  return type ? type->result(std::move(v)) : plain_datum(v);
 }
 
 SqlValue to_sql(const ColumnTypePtr& type, const Datum& v) {
@@ -93,6 +110,16 @@ std::vector<std::pair<std::string, Datum>> Result::mapping(std::size_t row) cons
   return out;
 }
 
+std::vector<std::pair<std::string, utils::value::Value>> Result::values(std::size_t row) const {
+  std::vector<std::pair<std::string, utils::value::Value>> out;
+  const auto& r = rows_.at(row);
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    if (r[i].record) out.emplace_back(labels_[i], utils::value::Value(std::shared_ptr<const utils::value::Object>(r[i].record)));
+    else out.emplace_back(labels_[i], to_value(r[i].value));
+  }
+  return out;
+}
+
 // ------------------------------------------------------------------- Impl
 
 struct Session::Impl {
@@ -101,10 +128,7 @@ struct Session::Impl {
   static sqlite::Statement& prepared(Session& s, const std::string& sql) {
     auto& cache = s.cache();
     auto it = cache.find(sql);
-    if (it != cache.end()) {
-      it->second->reset();
-      return *it->second;
-    }
+    if (it != cache.end()) return *it->second;  // reset after its last use
     if (cache.size() >= 128) cache.clear();
     auto st = std::make_unique<sqlite::Statement>(*s.connection_, sql);
     return *cache.emplace(sql, std::move(st)).first->second;
@@ -184,12 +208,13 @@ struct Session::Impl {
     LoadShape shape;
     int offset = 0;
     std::vector<int> pk;  // result columns of the base key
+    std::vector<SqlValue> probe;  // the key buffer, kept between rows
     int discriminator = -1;
     std::map<const Mapper*, Positions> cache;
   };
 
   static EntityReader reader(const Mapper& m, bool polymorphic, const Alias* alias, int offset) {
-    EntityReader r{&m, load_shape(m, polymorphic, alias), offset, {}, -1, {}};
+    EntityReader r{&m, load_shape(m, polymorphic, alias), offset, {}, {}, -1, {}};
     Positions base = positions(r.shape, m, offset);
     for (const auto* a : m.primary_key()) r.pk.push_back(base[a->slot]);
     if (m.discriminator()) r.discriminator = base[m.discriminator()->slot];
@@ -203,20 +228,18 @@ struct Session::Impl {
       const int p = pos[a.slot];
       if (p < 0) continue;
       if (only_unloaded && rec.loaded_[a.slot]) continue;
-      Datum v = to_datum(a.expression().column().type, read_column(st, p));
-      rec.committed_[a.slot] = v;
-      rec.values_[a.slot] = std::move(v);
+      rec.values_[a.slot] = to_datum(a.expression().column().type, read_column(st, p));
       rec.loaded_[a.slot] = true;
     }
   }
 
   static RecordPtr instance(Session& s, EntityReader& er, const sqlite::Statement& st) {
-    std::vector<SqlValue> key;
-    key.reserve(er.pk.size());
+    auto& key = er.probe;
+    key.resize(er.pk.size());
     bool all_null = true;
-    for (int p : er.pk) {
-      key.push_back(read_column(st, p));
-      if (!is_null(key.back())) all_null = false;
+    for (std::size_t k = 0; k < er.pk.size(); ++k) {
+      read_into(st, er.pk[k], key[k]);
+      if (!is_null(key[k])) all_null = false;
     }
     if (all_null) return nullptr;
     const Mapper* concrete = er.mapper;
@@ -229,7 +252,7 @@ struct Session::Impl {
       }
     }
     const Mapper& base = er.mapper->base();
-    auto it = s.identity_map_.find({&base, key});
+    auto it = s.identity_map_.find(Session::IdentityKey{&base, &key});
     auto pos_it = er.cache.find(concrete);
     if (pos_it == er.cache.end()) pos_it = er.cache.emplace(concrete, positions(er.shape, *concrete, er.offset)).first;
     if (it != s.identity_map_.end()) {
@@ -242,12 +265,12 @@ struct Session::Impl {
     rec->status_ = RecordStatus::persistent;
     rec->identity_ = key;
     rec->order_ = ++s.order_counter_;
-    s.identity_map_.emplace(std::make_pair(&base, std::move(key)), rec);
+    s.identity_map_.emplace(Session::IdentityKey{&base, &rec->identity_}, rec);
     return rec;
   }
 
   // Runs a select; records are loaded into the map. Eager loads run when asked.
-  static Result query(Session& s, const Select& sel, bool eager) {
+  static Result query(Session& s, const Select& sel, bool eager, std::vector<RecordPtr>* sink = nullptr) {
     check_usable(s);
     autobegin(s);
     const auto compiled = sel.compile();
@@ -278,14 +301,28 @@ struct Session::Impl {
         o += r ? static_cast<int>(r->shape.columns.size()) : 1;
       }
     }
+    // Records are kept for eager loading only when some relationship could load.
+    bool collect = false;
+    for (const auto& r : readers) {
+      if (!eager || !r) continue;
+      if (!r->mapper->relationships().empty()) collect = true;
+      for (const Mapper* d : r->mapper->descendants())
+        if (!d->relationships().empty()) collect = true;
+    }
     std::vector<RecordPtr> loaded;
     run(s, compiled.sql, compiled.parameters, [&](const sqlite::Statement& st) {
+      if (sink) {
+        RecordPtr rec = instance(s, *readers.front(), st);
+        if (rec && collect) loaded.push_back(rec);
+        sink->push_back(std::move(rec));
+        return;
+      }
       std::vector<Cell> row;
       row.reserve(readers.size());
       for (std::size_t i = 0; i < readers.size(); ++i) {
         if (readers[i]) {
           RecordPtr rec = instance(s, *readers[i], st);
-          if (rec) loaded.push_back(rec);
+          if (rec && collect) loaded.push_back(rec);
           row.push_back(Cell{std::monostate{}, std::move(rec)});
         } else {
           row.push_back(Cell{to_datum(types[i], read_column(st, starts[i])), nullptr});
@@ -293,7 +330,7 @@ struct Session::Impl {
       }
       result.rows_.push_back(std::move(row));
     });
-    if (eager && !loaded.empty()) {
+    if (!loaded.empty()) {
       std::vector<const Relationship*> requested;
       for (const auto& e : sel.eager_loads()) requested.push_back(e.relationship);
       eager_load(s, std::move(loaded), requested);
@@ -302,10 +339,8 @@ struct Session::Impl {
   }
 
   static std::vector<RecordPtr> records_of(Session& s, const Select& sel, bool eager) {
-    Result r = query(s, sel, eager);
     std::vector<RecordPtr> out;
-    out.reserve(r.rows_.size());
-    for (auto& row : r.rows_) out.push_back(std::move(row.front().record));
+    query(s, sel, eager, &out);
     return out;
   }
 
@@ -325,10 +360,7 @@ struct Session::Impl {
     if (rel.back && !rel.back->uselist)
       for (auto& child : slot.items) {
         auto& bs = child->relations_[rel.back->slot];
-        if (!bs.loaded) {
-          bs.loaded = true;
-          bs.weak = parent.shared_from_this();
-        }
+        if (!bs.loaded) RecordAccess::put_one(*child, *rel.back, parent.shared_from_this());
       }
   }
 
@@ -385,7 +417,7 @@ struct Session::Impl {
           continue;
         }
         if (by_pk) {
-          auto it = s.identity_map_.find({&target.base(), key});
+          auto it = s.identity_map_.find(Session::IdentityKey{&target.base(), &key});
           if (it != s.identity_map_.end()) {
             RecordAccess::put_one(*r, rel, it->second);
             continue;
@@ -437,6 +469,7 @@ struct Session::Impl {
       std::vector<const Relationship*> order;
       std::map<const Relationship*, std::vector<RecordPtr>> groups;
       for (const auto& r : batch) {
+        if (r->mapper_->relationships().empty()) continue;
         if (!seen.insert(r.get()).second) continue;
         for (const Relationship* rel : r->mapper_->relationships()) {
           const bool wanted = rel->declaration.lazy == Lazy::selectin ||
@@ -461,6 +494,7 @@ struct Session::Impl {
   }
 
   static void assign_raw(Session& s, Record& r, std::size_t slot, Datum v) {
+    if (r.status_ == RecordStatus::persistent || !r.identity_.empty()) r.save_original(slot);
     r.values_[slot] = std::move(v);
     r.loaded_[slot] = true;
     s.touch(r);
@@ -537,10 +571,7 @@ struct Session::Impl {
     return std::nullopt;
   }
 
-  static bool changed(const Record& r, std::size_t slot) {
-    if (!r.loaded_[slot]) return false;
-    return !r.committed_[slot] || !datum_equal(*r.committed_[slot], r.values_[slot]);
-  }
+  static bool changed(const Record& r, std::size_t slot) { return r.changed(slot); }
 
   static void update_row(Session& s, Record& r, const Table& t) {
     std::vector<std::size_t> cols;
@@ -576,9 +607,11 @@ struct Session::Impl {
   }
 
   static void insert_row(Session& s, Record& r, const Table& t) {
-    std::vector<std::string> names;
     std::vector<SqlValue> params;
+    params.reserve(t.columns().size());
     std::optional<std::size_t> rowid_slot;
+    std::vector<bool> included(t.columns().size(), false);
+    std::uint64_t mask = 0;
     for (std::size_t ci = 0; ci < t.columns().size(); ++ci) {
       const Column& c = t.column(ci);
       auto slot = slot_for(r, t, ci);
@@ -591,20 +624,21 @@ struct Session::Impl {
         if (t.primary_key().size() == 1 && t.primary_key().front() == ci && c.type->ddl() == "INTEGER") rowid_slot = slot;
         continue;
       }
-      names.push_back(c.name);
+      included[ci] = true;
+      if (ci < 64) mask |= std::uint64_t{1} << ci;
       params.push_back(c.type->bind(r.values_[*slot]));
     }
-    std::string sql = "INSERT INTO " + t.name();
-    if (names.empty()) {
-      sql += " DEFAULT VALUES";
-    } else {
-      sql += " (";
-      std::string marks;
-      for (std::size_t i = 0; i < names.size(); ++i) {
-        sql += (i ? ", " : "") + names[i];
-        marks += i ? ", ?" : "?";
+    // One text per table and set of columns.
+    std::string fallback;
+    std::string& sql = t.columns().size() <= 64 ? s.insert_sql_[{&t, mask}] : fallback;
+    if (sql.empty()) {
+      std::string names, marks;
+      for (std::size_t ci = 0; ci < t.columns().size(); ++ci) {
+        if (!included[ci]) continue;
+        names += (names.empty() ? "" : ", ") + t.column(ci).name;
+        marks += marks.empty() ? "?" : ", ?";
       }
-      sql += ") VALUES (" + marks + ")";
+      sql = "INSERT INTO " + t.name() + (names.empty() ? std::string(" DEFAULT VALUES") : " (" + names + ") VALUES (" + marks + ")");
     }
     run(s, sql, params);
     if (rowid_slot) {
@@ -618,12 +652,15 @@ struct Session::Impl {
   }
 
   static void cascade(Session& s) {
-    std::vector<RecordPtr> roots = s.pending_;
-    for (auto& r : s.touched_) roots.push_back(r);
+    std::vector<RecordPtr> roots;
+    for (auto* list : {&s.pending_, &s.touched_})
+      for (auto& r : *list)
+        if (!r->mapper_->relationships().empty()) roots.push_back(r);
     std::set<const Record*> seen;
     while (!roots.empty()) {
       RecordPtr r = roots.back();
       roots.pop_back();
+      if (r->mapper_->relationships().empty()) continue;
       if (!seen.insert(r.get()).second) continue;
       for (const Relationship* rel : r->mapper_->relationships()) {
         if (!rel->declaration.cascade_save_update) continue;
@@ -693,20 +730,22 @@ struct Session::Impl {
       for (std::size_t i = 0; i < r->values_.size(); ++i)
         if (!r->loaded_[i]) r->loaded_[i] = true;
       r->identity_ = identity_of(*r);
-      for (std::size_t i = 0; i < r->values_.size(); ++i) r->committed_[i] = r->values_[i];
-      auto [it, inserted] = s.identity_map_.emplace(std::make_pair(&r->mapper_->base(), r->identity_), r);
-      if (!inserted) it->second = r;
+      r->clear_changes();
+      const Session::IdentityKey key{&r->mapper_->base(), &r->identity_};
+      if (!s.identity_map_.emplace(key, r).second) {
+        s.identity_map_.erase(key);
+        s.identity_map_.emplace(key, r);
+      }
       tx.new_.push_back(r);
     }
     for (const auto& r : s.touched_) {
       if (r->status_ != RecordStatus::persistent || contains_ptr(s.pending_, r.get())) continue;
-      for (std::size_t i = 0; i < r->values_.size(); ++i)
-        if (r->loaded_[i]) r->committed_[i] = r->values_[i];
+      r->clear_changes();
       tx.dirty_.push_back(r);
     }
     for (const auto& d : s.deleting_) {
       d->status_ = RecordStatus::deleted;
-      s.identity_map_.erase({&d->mapper_->base(), d->identity_});
+      s.identity_map_.erase(Session::IdentityKey{&d->mapper_->base(), &d->identity_});
       tx.deleted_.push_back(d);
     }
     for (auto* list : {&s.pending_, &s.touched_, &s.deleting_})
@@ -723,6 +762,7 @@ struct Session::Impl {
   // ------------------------------------------------------------ restoration
   static void detach(Session& s, Record& r, RecordStatus status) {
     (void)s;
+    RecordAccess::demote(r);
     r.session_ = nullptr;
     r.status_ = status;
     r.touched_ = false;
@@ -734,8 +774,8 @@ struct Session::Impl {
     for (std::size_t i = 0; i < r.values_.size(); ++i) {
       r.loaded_[i] = false;
       r.values_[i] = std::monostate{};
-      r.committed_[i].reset();
     }
+    r.clear_changes();
     for (auto& slot : r.relations_) slot = Record::RelSlot{};
     r.touched_ = false;
     r.changed_relations_.clear();
@@ -747,7 +787,10 @@ struct Session::Impl {
     for (auto& r : s.pending_) gone.push_back(r);
     for (auto& r : gone) {
       if (r->session_ != &s) continue;
-      if (!r->identity_.empty()) s.identity_map_.erase({&r->mapper_->base(), r->identity_});
+      if (!r->identity_.empty()) {
+        auto it = s.identity_map_.find(Session::IdentityKey{&r->mapper_->base(), &r->identity_});
+        if (it != s.identity_map_.end() && it->second == r) s.identity_map_.erase(it);
+      }
       r->identity_.clear();
       detach(s, *r, RecordStatus::transient);
       erase_ptr(s.touched_, r.get());
@@ -759,7 +802,8 @@ struct Session::Impl {
       if (r->identity_.empty()) continue;
       r->session_ = &s;
       r->status_ = RecordStatus::persistent;
-      s.identity_map_[{&r->mapper_->base(), r->identity_}] = r;
+      s.identity_map_.erase(Session::IdentityKey{&r->mapper_->base(), &r->identity_});
+      s.identity_map_.emplace(Session::IdentityKey{&r->mapper_->base(), &r->identity_}, r);
     }
     s.deleting_.clear();
     std::vector<RecordPtr> to_expire;
@@ -841,6 +885,19 @@ void Transaction::rollback() {
 
 // ------------------------------------------------------------------ Session
 
+Session::IdentityKey::IdentityKey(const Mapper* m, const std::vector<SqlValue>* v) : mapper(m), values(v), hash(0) {
+  std::size_t h = std::hash<const void*>{}(m);
+  for (const SqlValue& value : *v) {
+    std::size_t x = 0;
+    if (const auto* b = std::get_if<Blob>(&value)) x = std::hash<std::string_view>{}(b->bytes);
+    else if (const auto* t = std::get_if<std::string>(&value)) x = std::hash<std::string_view>{}(*t);
+    else if (const auto* i = std::get_if<std::int64_t>(&value)) x = std::hash<std::int64_t>{}(*i);
+    else if (const auto* d = std::get_if<double>(&value)) x = std::hash<double>{}(*d);
+    h ^= x + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  }
+  hash = h;
+}
+
 Session::Session(sqlite::Connection& connection, std::shared_ptr<const ExecuteHooks> hooks)
     : connection_(std::shared_ptr<sqlite::Connection>(std::shared_ptr<void>(), &connection)), hooks_(std::move(hooks)) {}
 
@@ -869,8 +926,9 @@ const Metadata& Session::metadata_for_flush() const {
 }
 
 void Session::touch(Record& record) {
-  if (record.status_ == RecordStatus::persistent && !contains_ptr(touched_, &record) && record.session_ == this)
-    touched_.push_back(record.shared_from_this());
+  if (record.touched_) return;
+  record.touched_ = true;
+  if (record.status_ == RecordStatus::persistent && record.session_ == this) touched_.push_back(record.shared_from_this());
 }
 
 RecordPtr Session::get(const Mapper& mapper, const std::vector<Datum>& key) {
@@ -881,7 +939,7 @@ RecordPtr Session::get(const Mapper& mapper, const std::vector<Datum>& key) {
                               "columns are " + std::to_string(pk.size()));
   std::vector<SqlValue> stored;
   for (std::size_t i = 0; i < key.size(); ++i) stored.push_back(Impl::bound(mapper, pk[i]->slot, key[i]));
-  auto it = identity_map_.find({&mapper.base(), stored});
+  auto it = identity_map_.find(IdentityKey{&mapper.base(), &stored});
   if (it != identity_map_.end()) return it->second->mapper().isa(mapper) ? it->second : nullptr;
   Select sel = Select::records(mapper);
   for (std::size_t i = 0; i < key.size(); ++i) sel = sel.where(Impl::equals_stored(pk[i]->expression(), stored[i]));
@@ -895,7 +953,7 @@ void Session::add(const RecordPtr& record) {
   if (record->session_)
     throw InvalidRequestError("Object '" + record->instance_str() + "' is already attached to another session");
   if (!record->identity_.empty() && record->status_ != RecordStatus::transient) {
-    const auto key = std::make_pair(&record->mapper_->base(), record->identity_);
+    const IdentityKey key{&record->mapper_->base(), &record->identity_};
     if (identity_map_.count(key))
       throw InvalidRequestError("Can't attach instance " + record->instance_str() +
                                 "; another instance with the same identity key is already present in this session.");
@@ -980,7 +1038,7 @@ RecordPtr Session::merge(const RecordPtr& given) {
 void Session::expunge(const RecordPtr& record) {
   if (record->session_ != this)
     throw InvalidRequestError("Instance " + record->instance_str() + " is not present in this Session");
-  if (!record->identity_.empty()) identity_map_.erase({&record->mapper_->base(), record->identity_});
+  if (!record->identity_.empty()) identity_map_.erase(IdentityKey{&record->mapper_->base(), &record->identity_});
   erase_ptr(pending_, record.get());
   erase_ptr(touched_, record.get());
   erase_ptr(deleting_, record.get());
@@ -1063,6 +1121,23 @@ Transaction& Session::begin_nested() {
   stack_.push_back(std::move(tx));
   return *stack_.back();
 }
+
+namespace {
+
+void scoped(Session& s, Transaction& tx, const std::function<void(Session&)>& work) {
+  try {
+    work(s);
+  } catch (...) {
+    if (tx.is_active()) tx.rollback();
+    throw;
+  }
+  tx.commit();
+}
+
+}  // namespace
+
+void Session::begin(const std::function<void(Session&)>& work) { scoped(*this, begin(), work); }
+void Session::begin_nested(const std::function<void(Session&)>& work) { scoped(*this, begin_nested(), work); }
 
 Result Session::execute(const Select& statement) { return Impl::query(*this, statement, true); }
 

@@ -72,6 +72,8 @@ class Result {
   const std::vector<std::vector<Cell>>& rows() const noexcept { return rows_; }
   // A row as (label, value) pairs in column order.
   std::vector<std::pair<std::string, Datum>> mapping(std::size_t row) const;
+  // The same as dynamic values (a record as its object, None for a miss).
+  std::vector<std::pair<std::string, utils::value::Value>> values(std::size_t row) const;
 
  private:
   friend class Session;
@@ -154,6 +156,10 @@ class Session {
   // InvalidRequestError when a transaction is already open.
   Transaction& begin();
   Transaction& begin_nested();
+  // Scoped forms: `work` runs inside the transaction, which commits when it
+  // returns and rolls back, rethrowing, when it throws.
+  void begin(const std::function<void(Session&)>& work);
+  void begin_nested(const std::function<void(Session&)>& work);
   bool in_transaction() const noexcept { return !stack_.empty(); }
   // The outermost open transaction, or nullptr.
   Transaction* get_transaction() const noexcept { return stack_.empty() ? nullptr : stack_.front().get(); }
@@ -190,13 +196,28 @@ class Session {
   bool sqlite_begun_ = false;
   unsigned savepoint_counter_ = 0;
   std::uint64_t order_counter_ = 0;
-  std::map<std::pair<const Mapper*, std::vector<SqlValue>>, RecordPtr> identity_map_;
+  // A key of the identity map: the base mapper and the stored key, which the
+  // record itself holds (or, for a lookup, the caller).
+  struct IdentityKey {
+    IdentityKey(const Mapper* m, const std::vector<SqlValue>* v);
+    const Mapper* mapper;
+    const std::vector<SqlValue>* values;
+    std::size_t hash;
+    friend bool operator==(const IdentityKey& a, const IdentityKey& b) {
+      return a.hash == b.hash && a.mapper == b.mapper && *a.values == *b.values;
+    }
+  };
+  struct IdentityHash {
+    std::size_t operator()(const IdentityKey& key) const noexcept { return key.hash; }
+  };
+  std::unordered_map<IdentityKey, RecordPtr, IdentityHash> identity_map_;
   std::vector<RecordPtr> pending_;   // added, in add order
   std::vector<RecordPtr> deleting_;  // marked for deletion
   std::vector<RecordPtr> touched_;   // persistent records changed since the last flush
   bool flushing_ = false;
   std::vector<std::unique_ptr<Transaction>> graveyard_;  // ended, kept for late calls
   std::unordered_map<std::string, std::unique_ptr<sqlite::Statement>> statements_;
+  std::map<std::pair<const Table*, std::uint64_t>, std::string> insert_sql_;  // by included columns
 };
 
 }  // namespace core::database::records

@@ -497,6 +497,9 @@ void Select::render_into(detail::RenderState& st) const {
     if (!from.empty()) from += ", ";
     from += shape.from_sql;
   };
+  std::vector<std::string> joined;
+  for (const auto& j : joins_)
+    for (const auto& t : j.tables) joined.push_back(t.name());
   std::string list;
   for (const auto& item : items_) {
     if (!list.empty()) list += ", ";
@@ -512,6 +515,8 @@ void Select::render_into(detail::RenderState& st) const {
       bool present = true;
       for (const auto& t : shape.tables)
         if (std::find(covered.begin(), covered.end(), t.name()) == covered.end()) present = false;
+      for (const auto& t : shape.tables)
+        if (std::find(joined.begin(), joined.end(), t.name()) != joined.end()) present = true;
       if (!present) add_shape_from(shape);
     }
   }

@@ -112,6 +112,51 @@ std::string datum_repr(const Datum& d) {
   return std::visit(V{}, d);
 }
 
+utils::value::Value to_value(const Datum& d) {
+  using utils::value::Value;
+  struct V {
+    Value operator()(std::monostate) const { return Value(); }
+    Value operator()(bool b) const { return Value(b); }
+    Value operator()(std::int64_t i) const { return Value(i); }
+    Value operator()(double f) const { return Value(f); }
+    Value operator()(const std::string& s) const { return Value(s); }
+    Value operator()(const Bytes& b) const { return Value::bytes(b.data); }
+    Value operator()(const utils::uuid::Uuid& u) const { return Value(u); }
+    Value operator()(const dt::DateTime& t) const { return Value(t); }
+    Value operator()(const dt::Date& t) const { return Value(t); }
+  };
+  return std::visit(V{}, d);
+}
+
+utils::value::Value to_value(const SqlValue& v) {
+  using utils::value::Value;
+  struct V {
+    Value operator()(std::monostate) const { return Value(); }
+    Value operator()(std::int64_t i) const { return Value(i); }
+    Value operator()(double f) const { return Value(f); }
+    Value operator()(const std::string& s) const { return Value(s); }
+    Value operator()(const Blob& b) const { return Value::bytes(b.bytes); }
+  };
+  return std::visit(V{}, v);
+}
+
+Datum from_value(const utils::value::Value& v) {
+  using utils::value::Kind;
+  switch (v.kind()) {
+    case Kind::none: return std::monostate{};
+    case Kind::boolean: return v.as_bool();
+    case Kind::integer: return v.as_int();
+    case Kind::floating: return v.as_float();
+    case Kind::text: return v.as_text();
+    case Kind::bytes: return Bytes{v.as_bytes()};
+    case Kind::uuid: return v.as_uuid();
+    case Kind::datetime: return v.as_datetime();
+    case Kind::date: return v.as_date();
+    case Kind::enum_member: return from_value(v.as_enum().value());
+    default: throw utils::TypeError(v.type_name() + " is not a column value");
+  }
+}
+
 std::string datetime_text(const dt::DateTime& v) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%06d", v.date.year, v.date.month,
@@ -169,6 +214,10 @@ class StringType final : public ColumnType {
   SqlValue bind(const Datum& v) const override {
     if (const auto* s = std::get_if<std::string>(&v)) return *s;
     refuse("a text column expects str,", v);
+  }
+  Datum result(SqlValue&& s) const override {
+    if (auto* t = std::get_if<std::string>(&s)) return std::move(*t);
+    return result(static_cast<const SqlValue&>(s));
   }
   Datum result(const SqlValue& s) const override {
     if (const auto* t = std::get_if<std::string>(&s)) return *t;

@@ -25,6 +25,7 @@
 
 #include "core/utils/datetime.hpp"
 #include "core/utils/uuid.hpp"
+#include "core/utils/value.hpp"
 
 namespace core::database::records {
 
@@ -58,6 +59,14 @@ const char* datum_type_name(const Datum& d) noexcept;
 // A short printable form for messages: 'abc', 12, None, ...
 std::string datum_repr(const Datum& d);
 
+// The dynamic value of a column value, and back. An enumeration member gives
+// its value; a kind no column holds (list, dict, set, decimal, time, record)
+// is a TypeError "<type> is not a column value".
+utils::value::Value to_value(const Datum& d);
+Datum from_value(const utils::value::Value& v);
+// A stored value as the dynamic value of its storage class (bytes for BLOB).
+utils::value::Value to_value(const SqlValue& v);
+
 class ColumnType {
  public:
   virtual ~ColumnType() = default;
@@ -67,6 +76,8 @@ class ColumnType {
   virtual SqlValue bind(const Datum& value) const = 0;
   // A stored value that is not NULL, to the application value.
   virtual Datum result(const SqlValue& stored) const = 0;
+  // The same for a value the caller gives up (a type may take its text).
+  virtual Datum result(SqlValue&& stored) const { return result(static_cast<const SqlValue&>(stored)); }
 };
 
 using ColumnTypePtr = std::shared_ptr<const ColumnType>;

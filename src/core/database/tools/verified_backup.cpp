@@ -186,7 +186,7 @@ void append_row_repr(std::string& out, const sqlite::Statement& statement) {
       }
       case sqlite::ColumnType::real: out += utils::pynumber::float_repr(statement.column_double(i)); break;
       case sqlite::ColumnType::text: {
-        const std::string_view text = statement.column_text_view(i);
+        const std::string_view text = statement.column_bytes_view(i);
         if (!utils::is_valid_utf8(text)) {
           throw sqlite::SqliteError(SQLITE_ERROR, "Could not decode to UTF-8 column " +
                                                       utils::py_repr(statement.column_name(i)) +
@@ -195,7 +195,7 @@ void append_row_repr(std::string& out, const sqlite::Statement& statement) {
         out += utils::py_repr(text);
         break;
       }
-      case sqlite::ColumnType::blob: append_bytes_repr(out, statement.column_blob_view(i)); break;
+      case sqlite::ColumnType::blob: append_bytes_repr(out, statement.column_bytes_view(i)); break;
     }
   }
   if (columns == 1) out += ',';
