@@ -3,6 +3,13 @@
 // Python 3.11's str methods and unicodedata facts over UTF-8 (WTF-8) text,
 // from tables generated at build time by python3 (Unicode 14.0), so both
 // builds agree with each other and with Python whatever ICU the system has.
+//
+// Text is read as core/utils/text.hpp decodes it: a lone surrogate is a code
+// point of category Cs (no case, no decomposition, not a space) and comes
+// back unchanged; a byte that is not UTF-8 counts as U+DC80..U+DCFF and
+// comes back as the byte it was. Every function reads constant tables only,
+// so any number of threads may call them at once; the text functions throw
+// nothing but std::bad_alloc, the others nothing.
 
 #include <string>
 #include <string_view>
@@ -25,8 +32,12 @@ std::string strip(std::string_view text);
 std::string lstrip(std::string_view text);
 std::string rstrip(std::string_view text);
 
-// Full case mappings as Python applies them: lower() with Final_Sigma,
-// upper() ("ß" to "SS"), title(), casefold().
+// Full case mappings as Python applies them: lower() with Final_Sigma (a
+// capital sigma after a cased letter and case-ignorable ones, and not before
+// case-ignorable ones and a cased letter, becomes the final form; "İ" gives
+// "i" and a combining dot), upper() ("ß" to "SS"), title() (a character that
+// follows a cased character is lower-cased, Final_Sigma included, every other
+// one title-cased: "they're" gives "They'Re"), casefold() ("ß" to "ss").
 std::string lower(std::string_view text);
 std::string upper(std::string_view text);
 std::string title(std::string_view text);
