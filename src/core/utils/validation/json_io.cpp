@@ -8,6 +8,7 @@
 
 #include "core/utils/text.hpp"
 #include "core/utils/validation/scalars.hpp"
+#include "core/utils/validation/schema.hpp"
 
 namespace core::utils::validation {
 
@@ -551,7 +552,7 @@ Value to_json_mode(const Value& v) {
     case value::Kind::uuid:
       return Value(uuid::to_string(v.as_uuid()));
     case value::Kind::decimal:
-      return Value(v.as_decimal().str());
+      return Value(value::str(v));
     case value::Kind::enum_member:
       return to_json_mode(v.as_enum().value());
     case value::Kind::object: {

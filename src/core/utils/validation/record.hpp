@@ -36,6 +36,7 @@
 // one record read from many.
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -157,12 +158,12 @@ struct FieldDecl {
 
 template <class Owner, class M>
 constexpr auto field(std::string_view name, M Owner::*member) {
-  return FieldDecl<Owner, M, decltype(default_schema<M>())>{name, member, default_schema<M>()};
+  return FieldDecl<Owner, M, decltype(default_schema<M>())>{name, member, default_schema<M>(), {}, {}};
 }
 template <class Owner, class M, class S>
 constexpr auto field(std::string_view name, M Owner::*member, S schema) {
   static_assert(std::is_same_v<typename S::value_type, M>, "the schema's type must be the member's type");
-  return FieldDecl<Owner, M, S>{name, member, schema};
+  return FieldDecl<Owner, M, S>{name, member, schema, {}, {}};
 }
 
 enum class Mode : std::uint8_t { before, after };
@@ -362,18 +363,27 @@ bool run_named_before(Run& run, std::string_view name, const value::Value& in, v
   return ok;
 }
 
+template <class F, class V>
+concept AfterWithInfo = requires(const F& f, V v, const ValidationInfo& i) {
+  { f(std::move(v), i) } -> std::same_as<V>;
+};
+template <class F, class V>
+concept AfterPlain = requires(const F& f, V v) {
+  { f(std::move(v)) } -> std::same_as<V>;
+};
+
 template <class R, class V>
 bool run_named_after(Run& run, std::string_view name, const value::Value& in, V& v) {
   bool ok = true;
   for_each_decl<R, 3>([&](const auto& d) {
     if (!ok || d.mode != Mode::after || d.name != name) return;
     const ValidationInfo info(run, name);
-    ok = guarded(run, in, [&] {
-      if constexpr (std::is_invocable_v<decltype(d.f), V&&, const ValidationInfo&>)
-        v = d.f(std::move(v), info);
-      else if constexpr (std::is_invocable_v<decltype(d.f), V&&>)
-        v = d.f(std::move(v));
-    });
+    using F = std::remove_cvref_t<decltype(d.f)>;
+    if constexpr (AfterWithInfo<F, V>) {
+      ok = guarded(run, in, [&] { v = d.f(std::move(v), info); });
+    } else if constexpr (AfterPlain<F, V>) {
+      ok = guarded(run, in, [&] { v = d.f(std::move(v)); });
+    }
   });
   return ok;
 }

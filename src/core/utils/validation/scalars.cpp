@@ -204,19 +204,6 @@ bool read_int(Run& run, const Value& in, bool strict, value::BigInt& out) {
     out = value::BigInt(static_cast<std::int64_t>(f));
     return true;
   }
-  if (in.kind() == value::Kind::decimal && !strict) {
-    const auto& d = in.as_decimal();
-    if (!d.is_finite()) {
-      run.fail("finite_number", in);
-      return false;
-    }
-    if (!(value::Decimal::from_int(d.to_integer()) == d)) {
-      run.fail("int_from_float", in);
-      return false;
-    }
-    out = d.to_integer();
-    return true;
-  }
   const std::string* text = text_of(in);
   std::string decoded;
   if (!text && in.is_bytes() && !strict) {
@@ -268,10 +255,6 @@ bool read_float(Run& run, const Value& in, bool strict, double& out) {
       return false;
     }
     out = in.as_bool() ? 1.0 : 0.0;
-    return true;
-  }
-  if (in.kind() == value::Kind::decimal && !strict) {
-    out = in.as_decimal().to_double();
     return true;
   }
   const std::string* text = text_of(in);

@@ -383,7 +383,7 @@ struct ListSchema {
 
 template <class S>
 constexpr ListSchema<S> list_of(S s) {
-  return ListSchema<S>{s};
+  return ListSchema<S>{s, false, std::nullopt, std::nullopt};
 }
 
 // dict[str, V].
@@ -647,7 +647,7 @@ constexpr AfterStep<F> after(F f) {
 
 template <class S>
 constexpr AnnotatedSchema<S> annotated(S s) {
-  return AnnotatedSchema<S>{s};
+  return AnnotatedSchema<S>{s, {}, {}};
 }
 template <class S, class F>
 constexpr AnnotatedSchema<S, F> annotated(S s, BeforeStep<F> b) {
