@@ -170,7 +170,13 @@ ErrorEntry make_entry(std::string type, Loc loc, value::Value input, ErrorContex
 }
 
 std::string truncated_repr(const value::Value& input) {
-  const std::string r = value::repr(input);
+  std::string r;
+  try {
+    r = value::repr(input);
+  } catch (const Error&) {
+    // Too deep for repr (RecursionError): the error must still be told.
+    return "<" + input.type_name() + " nested too deeply to show>";
+  }
   if (r.size() <= 50) return r;
   // Byte offsets moved onto character boundaries, as pydantic-core cuts.
   auto continuation = [&](std::size_t i) { return i < r.size() && (static_cast<unsigned char>(r[i]) & 0xC0) == 0x80; };

@@ -78,7 +78,7 @@ struct DumpOptions {
   bool exclude_unset = false;
   bool exclude_computed = false;
   // Top-level fields (or computed fields) left out.
-  std::vector<std::string> exclude;
+  std::vector<std::string> exclude{};
 };
 
 // The common base of all records.
@@ -663,22 +663,19 @@ struct TaggedSchema<std::variant<Ms...>> {
 
   bool validate(Run& run, const value::Value& in, value_type& out) const {
     bool done = false, ok = false;
+    // A built record: its tag attribute chooses the member, which then takes
+    // the record as is only when it is of the member's type.
+    const value::Value* tv = nullptr;
+    std::optional<value::Value> attribute;
     if (!run.json() && in.is_object()) {
-      for_each([&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
-        using M = std::variant_alternative_t<I, value_type>;
-        if (done) return;
-        if (const auto* p = dynamic_cast<const M*>(&in.as_object())) {
-          out.template emplace<I>(*p);
-          done = ok = true;
-        }
-      });
-      if (done) return ok;
-    }
-    if (!in.is_mapping()) {
+      attribute = in.as_object().get_attribute(tag);
+      tv = attribute ? &*attribute : nullptr;
+    } else if (in.is_mapping()) {
+      tv = in.as_dict().find(tag);
+    } else {
       run.fail("model_attributes_type", in);
       return false;
     }
-    const value::Value* tv = in.as_dict().find(tag);
     const std::string discriminator = "'" + std::string(tag) + "'";
     if (!tv) {
       run.fail("union_tag_not_found", in, {{"discriminator", value::Value(discriminator)}});
@@ -855,8 +852,22 @@ class Model : public Parent {
     if (run.error_count()) throw ValidationError(std::string(Self::model_name), std::move(run.errors()));
   }
 
+  // The field names in record order.
+  static std::vector<std::string_view> model_fields() {
+    std::vector<std::string_view> out;
+    detail::for_each_field<Self>([&](auto, const auto& f) { out.push_back(f.name); });
+    return out;
+  }
+
   // value::Object.
   std::string type_name() const override { return std::string(Self::model_name); }
+  // A record may say it is a value record (`static constexpr value::ObjectKind record_kind`).
+  value::ObjectKind object_kind() const override {
+    if constexpr (requires { Self::record_kind; })
+      return Self::record_kind;
+    else
+      return value::ObjectKind::contract;
+  }
   std::vector<std::pair<std::string, value::Value>> field_items() const override {
     std::vector<std::pair<std::string, value::Value>> out;
     detail::for_each_field<Self>(

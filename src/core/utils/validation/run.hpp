@@ -49,8 +49,9 @@ class Run {
   void fail(std::string type, const value::Value& input, ErrorContext ctx = {});
   // With a message of its own.
   void fail_message(std::string type, std::string msg, const value::Value& input, ErrorContext ctx = {});
-  // A ValueError raised by a validator.
-  void fail_value_error(const std::string& message, const value::Value& input);
+  // A ValueError raised by a validator (kept in the entry as `raised`).
+  void fail_value_error(const std::string& message, const value::Value& input,
+                        std::exception_ptr raised = nullptr);
   // A ValidationError raised by a validator: its entries under the current location.
   void merge(const ValidationError& error);
 
@@ -115,7 +116,7 @@ bool guarded(Run& run, const value::Value& input, F&& f) {
   } catch (const ValidationError& e) {
     run.merge(e);
   } catch (const ValueError& e) {
-    run.fail_value_error(e.message(), input);
+    run.fail_value_error(e.message(), input, std::current_exception());
   }
   return false;
 }
