@@ -352,6 +352,26 @@ DUMP_OPTIONS = [
 ]
 
 
+def run_assign(model: str, data: Any, name: str, value: Any) -> dict:
+    """Assignment to a field of a validated record (mode "assign")."""
+    m = MODELS[model].model_validate(data)
+    case = {"model": model, "mode": "assign", "context": None, "input": enc(data), "field": name,
+            "value": enc(value)}
+    try:
+        setattr(m, name, value)
+    except ValidationError as e:
+        case["ok"] = False
+        case["title"] = e.title
+        case["errors"] = entries_of(e)
+        case["str"] = str(e)
+        return case
+    case["ok"] = True
+    case["repr"] = repr(m)
+    case["fields_set"] = [n for n in type(m).model_fields if n in m.model_fields_set]
+    case["dumps"] = []
+    return case
+
+
 def run_case(model: str, mode: str, data: Any, context: Any = None, exclude: Optional[List[str]] = None) -> dict:
     cls = MODELS[model]
     case = {"model": model, "mode": mode, "context": enc(context)}
@@ -596,6 +616,9 @@ def cases() -> list:
     # frozen
     py("Frozen", {"name": "a"})
     py("Frozen", {"name": "a", "size": "2"})
+    out.append(run_assign("Frozen", {"name": "a"}, "size", 2))
+    out.append(run_assign("Frozen", {"name": "a"}, "name", "b" * 60))
+    out.append(run_assign("Ignoring", {"name": "a"}, "note", "n"))
     # derivation
     py("Base", {"kind": "shaft"})
     py("Derived", {"parent": U})

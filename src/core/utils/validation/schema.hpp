@@ -500,10 +500,7 @@ struct UnionSchema {
           out.template emplace<I>(std::move(v));
           done = true;
         } else if (pass == 0) {
-          run.truncate(before);
-        } else {
-          // Keep the lax entries, located under the member's tag (owned text).
-          for (std::size_t e = before; e < run.error_count(); ++e) (void)e;
+          run.truncate(before);  // lax entries are the ones reported
         }
       });
       if (done) run.truncate(mark);
