@@ -1,7 +1,9 @@
 #include "core/utils/uuid.hpp"
 
 #include "core/utils/errors.hpp"
+#include "core/utils/pystr.hpp"
 #include "core/utils/repr.hpp"
+#include "core/utils/text.hpp"
 
 namespace core::utils::uuid {
 
@@ -15,8 +17,6 @@ int hex_value(char c) noexcept {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-bool is_ascii_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1C && c <= 0x1F); }
 
 std::string replace_all(std::string text, std::string_view from) {
   for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.erase(at, from.size());
@@ -50,31 +50,34 @@ Uuid parse(std::string_view text) {
   while (first < last && (hex[first] == '{' || hex[first] == '}')) ++first;
   while (last > first && (hex[last - 1] == '{' || hex[last - 1] == '}')) --last;
   hex = replace_all(hex.substr(first, last - first), "-");
-  if (hex.size() != 32) badly_formed();
 
+  const std::u32string cps = to_code_points(hex);
+  if (cps.size() != 32) badly_formed();
   const auto not_an_int = [&hex] {
     throw ValueError("invalid literal for int() with base 16: " + py_repr(hex));
   };
-  std::size_t i = 0, end = hex.size();
-  while (i < end && is_ascii_space(hex[i])) ++i;
-  while (end > i && is_ascii_space(hex[end - 1])) --end;
-  if (i < end && hex[i] == '+') ++i;
+  std::size_t i = 0, end = cps.size();
+  while (i < end && pystr::isspace(cps[i])) ++i;
+  while (end > i && pystr::isspace(cps[end - 1])) --end;
+  if (i < end && cps[i] == U'+') ++i;
   bool after_prefix = false;
-  if (end - i >= 2 && hex[i] == '0' && (hex[i + 1] == 'x' || hex[i + 1] == 'X')) {
+  if (end - i >= 2 && cps[i] == U'0' && (cps[i + 1] == U'x' || cps[i + 1] == U'X')) {
     i += 2;
     after_prefix = true;
   }
   std::string digits;
   bool last_underscore = false;
   for (; i < end; ++i) {
-    if (hex[i] == '_') {
+    if (cps[i] == U'_') {
       // One underscore between digits, or right after the prefix.
       if (last_underscore || (digits.empty() && !after_prefix)) not_an_int();
       last_underscore = true;
       continue;
     }
-    if (hex_value(hex[i]) < 0) not_an_int();
-    digits.push_back(hex[i]);
+    // Hex letters in ASCII; digits of any script, as int() reads them.
+    int v = cps[i] < 0x80 ? hex_value(static_cast<char>(cps[i])) : pystr::decimal_value(cps[i]);
+    if (v < 0) not_an_int();
+    digits.push_back(kHex[v]);
     last_underscore = false;
   }
   if (digits.empty() || last_underscore) not_an_int();

@@ -21,7 +21,7 @@ std::string to_string(const Uuid& u);
 std::string repr(const Uuid& u);
 // uuid.UUID(text): braces, "urn:uuid:" and hyphens are dropped, 32 hex digits
 // of either case remain (read as int(x, 16) reads them: blanks around, a "+",
-// a "0x" prefix, single underscores; ASCII digits only); ValueError "badly
+// a "0x" prefix, single underscores, decimal digits of any script); ValueError "badly
 // formed hexadecimal UUID string" when the length is wrong, "invalid literal
 // for int() with base 16: '...'" when those 32 characters are no number.
 Uuid parse(std::string_view text);

@@ -7,7 +7,6 @@
 #include <compare>
 #include <functional>
 #include <limits>
-#include <variant>
 
 #include "core/utils/errors.hpp"
 #include "core/utils/pynumber.hpp"
@@ -15,31 +14,15 @@
 
 namespace core::utils::value {
 
-// The payload of every kind not held inline. Texts, tuples, frozensets and
-// big numbers remember their hash once computed.
+// The payload of every kind not held inline is a HeapOf<T> (below), one
+// allocation of its own size. Texts, tuples, frozensets and big numbers
+// remember their hash once computed.
 struct Value::Heap {
-  using Payload = std::variant<BigInt, std::string, std::vector<Value>, Dict, Set, Date, DateTime, Time, Uuid,
-                               Decimal, EnumMember, std::shared_ptr<const Object>>;
-  template <typename T, typename... Args>
-  explicit Heap(std::in_place_type_t<T> type, Args&&... args) : data(type, std::forward<Args>(args)...) {}
+  Heap() = default;
   Heap(const Heap&) = delete;
   Heap& operator=(const Heap&) = delete;
-  ~Heap();
 
-  Payload data;
   mutable std::atomic<std::size_t> hash_cache{0};  // 0: not computed yet
-};
-
-struct Dict::Impl {
-  std::vector<std::pair<Value, Value>> items;
-  std::vector<std::size_t> hashes;    // the hash of each item's key
-  std::vector<std::uint32_t> slots;   // open addressing: 0 empty, else item index + 1
-};
-
-struct Set::Impl {
-  std::vector<Value> items;
-  std::vector<std::size_t> hashes;
-  std::vector<std::uint32_t> slots;
 };
 
 // The one place that sees the insides of values, dicts and sets.
@@ -48,24 +31,49 @@ class ValueInternals {
   using Heap = Value::Heap;
 
   template <typename T, typename... Args>
-  static Value make(Kind kind, Args&&... args) {
-    Value v;
-    v.kind_ = kind;
-    v.heap_ = std::make_shared<Heap>(std::in_place_type<T>, std::forward<Args>(args)...);
-    return v;
-  }
+  static Value make(Kind kind, Args&&... args);
   static const Heap* heap(const Value& v) noexcept { return v.heap_.get(); }
   static std::shared_ptr<const Heap>& heap_ptr(Value& v) noexcept { return v.heap_; }
   static std::int64_t small_int(const Value& v) noexcept { return v.i_; }
-  using DictImpl = Dict::Impl;
-  using SetImpl = Set::Impl;
-  static Dict::Impl* impl(const Dict& d) noexcept { return d.impl_.get(); }
-  static Set::Impl* impl(const Set& s) noexcept { return s.impl_.get(); }
+  static std::vector<std::pair<Value, Value>>& items(Dict& d) noexcept { return d.items_; }
+  static std::vector<Value>& items(Set& s) noexcept { return s.items_; }
 };
 
 namespace {
 
 using Heap = ValueInternals::Heap;
+
+// Destroying a container takes the containers among its elements apart one
+// level at a time (see ~HeapOf), so that no destruction recurses per level.
+void dismantle(Kind kind, Heap& heap);
+
+template <typename T>
+struct HeapOf final : Heap {
+  template <typename... Args>
+  explicit HeapOf(Args&&... args) : data(std::forward<Args>(args)...) {}
+  ~HeapOf() {
+    if constexpr (std::is_same_v<T, std::vector<Value>>) {
+      dismantle(Kind::list, *this);
+    } else if constexpr (std::is_same_v<T, Dict>) {
+      dismantle(Kind::dict, *this);
+    } else if constexpr (std::is_same_v<T, Set>) {
+      dismantle(Kind::set, *this);
+    }
+  }
+  T data;
+};
+
+}  // namespace
+
+template <typename T, typename... Args>
+Value ValueInternals::make(Kind kind, Args&&... args) {
+  Value v;
+  v.kind_ = kind;
+  v.heap_ = std::make_shared<HeapOf<T>>(std::forward<Args>(args)...);
+  return v;
+}
+
+namespace {
 
 constexpr int kMaxDepth = 1000;
 thread_local int t_depth = 0;
@@ -104,7 +112,7 @@ bool is_container(Kind k) noexcept {
 
 template <typename T>
 const T& payload(const Value& v) noexcept {
-  return *std::get_if<T>(&ValueInternals::heap(v)->data);
+  return static_cast<const HeapOf<T>*>(ValueInternals::heap(v))->data;
 }
 
 [[noreturn]] void wrong_kind(const Value& v, const char* expected) {
@@ -600,8 +608,19 @@ void append_big(std::string& out, const BigInt& i) {
   out += i.to_string();
 }
 
+// Asks for the payload of a value printed soon: a large value is printed at
+// the speed at which its parts arrive from memory.
+void prefetch(const Value& v) noexcept {
+#if defined(__GNUC__)
+  if (const Heap* h = ValueInternals::heap(v)) __builtin_prefetch(h);
+#else
+  (void)v;
+#endif
+}
+
 void append_items(std::string& out, const std::vector<Value>& items) {
   for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i + 1 < items.size()) prefetch(items[i + 1]);
     if (i != 0) out += ", ";
     append_repr(out, items[i]);
   }
@@ -621,7 +640,13 @@ void append_set_items(std::string& out, const Set& s) {
 void append_dict(std::string& out, const Dict& d) {
   out.push_back('{');
   bool first = true;
-  for (const auto& [key, value] : d) {
+  const auto& items = d.items();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& [key, value] = items[i];
+    if (i + 1 < items.size()) {
+      prefetch(items[i + 1].first);
+      prefetch(items[i + 1].second);
+    }
     if (!first) out += ", ";
     first = false;
     append_repr(out, key);
@@ -633,26 +658,47 @@ void append_dict(std::string& out, const Dict& d) {
 
 // --- destruction -------------------------------------------------------------
 
-void take_child(Value& v, std::vector<std::shared_ptr<const Heap>>& pending) {
+struct Pending {
+  Kind kind;
+  std::shared_ptr<const Heap> heap;
+};
+
+void take_child(Value& v, std::vector<Pending>& pending) {
   auto& heap = ValueInternals::heap_ptr(v);
-  if (heap && is_container(v.kind())) pending.push_back(std::move(heap));
+  if (heap && is_container(v.kind())) pending.push_back({v.kind(), std::move(heap)});
 }
 
 // Moves the container payloads of a container's elements to `pending`.
-void take_children(Heap& heap, std::vector<std::shared_ptr<const Heap>>& pending) {
-  if (auto* items = std::get_if<std::vector<Value>>(&heap.data)) {
-    for (Value& v : *items) take_child(v, pending);
-  } else if (auto* d = std::get_if<Dict>(&heap.data)) {
-    if (ValueInternals::DictImpl* impl = ValueInternals::impl(*d)) {
-      for (auto& [key, value] : impl->items) {
+void take_children(Kind kind, Heap& heap, std::vector<Pending>& pending) {
+  switch (kind) {
+    case Kind::list:
+    case Kind::tuple:
+      for (Value& v : static_cast<HeapOf<std::vector<Value>>&>(heap).data) take_child(v, pending);
+      return;
+    case Kind::dict:
+    case Kind::mappingproxy:
+      for (auto& [key, value] : ValueInternals::items(static_cast<HeapOf<Dict>&>(heap).data)) {
         take_child(key, pending);
         take_child(value, pending);
       }
-    }
-  } else if (auto* s = std::get_if<Set>(&heap.data)) {
-    if (ValueInternals::SetImpl* impl = ValueInternals::impl(*s)) {
-      for (Value& v : impl->items) take_child(v, pending);
-    }
+      return;
+    case Kind::set:
+    case Kind::frozenset:
+      for (Value& v : ValueInternals::items(static_cast<HeapOf<Set>&>(heap).data)) take_child(v, pending);
+      return;
+    default:
+      return;
+  }
+}
+
+void dismantle(Kind kind, Heap& heap) {
+  std::vector<Pending> pending;
+  take_children(kind, heap, pending);
+  while (!pending.empty()) {
+    Pending next = std::move(pending.back());
+    pending.pop_back();
+    // Only the last owner takes the payload apart; it was made non-const.
+    if (next.heap.use_count() == 1) take_children(next.kind, const_cast<Heap&>(*next.heap), pending);
   }
 }
 
@@ -660,67 +706,48 @@ void take_children(Heap& heap, std::vector<std::shared_ptr<const Heap>>& pending
 
 constexpr std::size_t kLinearItems = 8;  // up to this many, a scan of the hashes
 
-template <typename Impl, typename Match>
-std::optional<std::size_t> index_find(const Impl& impl, std::size_t h, Match&& match) {
-  if (impl.slots.empty()) {
-    for (std::size_t i = 0; i < impl.hashes.size(); ++i) {
-      if (impl.hashes[i] == h && match(i)) return i;
+template <typename Match>
+std::optional<std::size_t> index_find(const std::vector<std::size_t>& hashes, const std::vector<std::uint32_t>& slots,
+                                      std::size_t h, Match&& match) {
+  if (slots.empty()) {
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
+      if (hashes[i] == h && match(i)) return i;
     }
     return std::nullopt;
   }
-  const std::size_t mask = impl.slots.size() - 1;
+  const std::size_t mask = slots.size() - 1;
   for (std::size_t s = mix(h) & mask;; s = (s + 1) & mask) {
-    const std::uint32_t e = impl.slots[s];
+    const std::uint32_t e = slots[s];
     if (e == 0) return std::nullopt;
-    if (impl.hashes[e - 1] == h && match(e - 1)) return e - 1;
+    if (hashes[e - 1] == h && match(e - 1)) return e - 1;
   }
 }
 
-template <typename Impl>
-void index_place(Impl& impl, std::size_t i) {
-  const std::size_t mask = impl.slots.size() - 1;
-  std::size_t s = mix(impl.hashes[i]) & mask;
-  while (impl.slots[s] != 0) s = (s + 1) & mask;
-  impl.slots[s] = static_cast<std::uint32_t>(i + 1);
+void index_place(const std::vector<std::size_t>& hashes, std::vector<std::uint32_t>& slots, std::size_t i) {
+  const std::size_t mask = slots.size() - 1;
+  std::size_t s = mix(hashes[i]) & mask;
+  while (slots[s] != 0) s = (s + 1) & mask;
+  slots[s] = static_cast<std::uint32_t>(i + 1);
 }
 
-template <typename Impl>
-void index_rebuild(Impl& impl) {
-  impl.slots.clear();
-  if (impl.hashes.size() <= kLinearItems) return;
-  impl.slots.assign(std::bit_ceil(impl.hashes.size() * 2), 0);
-  for (std::size_t i = 0; i < impl.hashes.size(); ++i) index_place(impl, i);
+void index_rebuild(const std::vector<std::size_t>& hashes, std::vector<std::uint32_t>& slots) {
+  slots.clear();
+  if (hashes.size() <= kLinearItems) return;
+  slots.assign(std::bit_ceil(hashes.size() * 2), 0);
+  for (std::size_t i = 0; i < hashes.size(); ++i) index_place(hashes, slots, i);
 }
 
-template <typename Impl>
-void index_push(Impl& impl, std::size_t h) {
-  impl.hashes.push_back(h);
-  if (impl.hashes.size() <= kLinearItems) return;
-  if (impl.slots.size() < impl.hashes.size() * 2) {
-    index_rebuild(impl);
+void index_push(std::vector<std::size_t>& hashes, std::vector<std::uint32_t>& slots, std::size_t h) {
+  hashes.push_back(h);
+  if (hashes.size() <= kLinearItems) return;
+  if (slots.size() < hashes.size() * 2) {
+    index_rebuild(hashes, slots);
   } else {
-    index_place(impl, impl.hashes.size() - 1);
+    index_place(hashes, slots, hashes.size() - 1);
   }
 }
 
 }  // namespace
-
-Value::Heap::~Heap() {
-  // A deeply nested value is taken apart level by level here, so that its
-  // destruction never recurses once per level.
-  if (!std::holds_alternative<std::vector<Value>>(data) && !std::holds_alternative<Dict>(data) &&
-      !std::holds_alternative<Set>(data)) {
-    return;
-  }
-  std::vector<std::shared_ptr<const Heap>> pending;
-  take_children(*this, pending);
-  while (!pending.empty()) {
-    std::shared_ptr<const Heap> next = std::move(pending.back());
-    pending.pop_back();
-    // Only the last owner takes the payload apart; it was made non-const.
-    if (next.use_count() == 1) take_children(const_cast<Heap&>(*next), pending);
-  }
-}
 
 // --- Value -------------------------------------------------------------------
 
@@ -744,9 +771,7 @@ Value::Value(BigInt i) : kind_(Kind::integer), i_(0) {
 }
 Value::Value(double f) noexcept : kind_(Kind::floating), f_(f) {}
 Value::Value(const char* s) : Value(std::string(s)) {}
-Value::Value(std::string s) : kind_(Kind::text), i_(0) {
-  heap_ = std::make_shared<Heap>(std::in_place_type<std::string>, std::move(s));
-}
+Value::Value(std::string s) : Value(ValueInternals::make<std::string>(Kind::text, std::move(s))) {}
 Value::Value(std::string_view s) : Value(std::string(s)) {}
 Value::Value(Date d) : Value(ValueInternals::make<Date>(Kind::date, d)) {}
 Value::Value(DateTime dt) : Value(ValueInternals::make<DateTime>(Kind::datetime, dt)) {}
@@ -921,9 +946,11 @@ void append_repr(std::string& out, const Value& v) {
         append_int(out, ValueInternals::small_int(v));
       }
       return;
-    case Kind::floating:
-      out += pynumber::float_repr(v.as_float());
+    case Kind::floating: {
+      char buffer[pynumber::kFloatReprMax];
+      out.append(buffer, pynumber::write_float_repr(v.as_float(), buffer));
       return;
+    }
     case Kind::text:
       append_py_repr(out, v.as_text());
       return;
@@ -1056,17 +1083,44 @@ void append_str(std::string& out, const Value& v) {
   }
 }
 
+namespace {
+
+// Long texts are written into a per-thread buffer that keeps its room between
+// calls, then copied out once: growing a fresh text of a megabyte costs more
+// than writing it. A record's repr may call repr again: that inner call
+// writes into a text of its own.
+template <typename Append>
+std::string write_text(const Value& v, Append&& append) {
+  thread_local std::string scratch;
+  thread_local bool busy = false;
+  if (busy || !is_container(v.kind())) {
+    std::string out;
+    append(out, v);
+    return out;
+  }
+  struct Release {
+    ~Release() {
+      busy = false;
+      constexpr std::size_t kKeptRoom = std::size_t{4} << 20;
+      if (scratch.capacity() > kKeptRoom) std::string().swap(scratch);
+      scratch.clear();
+    }
+  } release;
+  busy = true;
+  scratch.clear();
+  append(scratch, v);
+  return std::string(scratch);
+}
+
+}  // namespace
+
 std::string repr(const Value& v) {
-  std::string out;
-  append_repr(out, v);
-  return out;
+  return write_text(v, [](std::string& out, const Value& x) { append_repr(out, x); });
 }
 
 std::string str(const Value& v) {
   if (v.is_text()) return v.as_text();
-  std::string out;
-  append_str(out, v);
-  return out;
+  return write_text(v, [](std::string& out, const Value& x) { append_str(out, x); });
 }
 
 // --- enumerations --------------------------------------------------------------
@@ -1160,20 +1214,6 @@ Value Object::dump(const DumpOptions&) const {
 
 // --- Dict ------------------------------------------------------------------------
 
-namespace {
-
-const std::vector<std::pair<Value, Value>>& no_items() {
-  static const std::vector<std::pair<Value, Value>> empty;
-  return empty;
-}
-
-const std::vector<Value>& no_elements() {
-  static const std::vector<Value> empty;
-  return empty;
-}
-
-}  // namespace
-
 Dict::Dict() = default;
 
 Dict::Dict(std::initializer_list<std::pair<Value, Value>> items) {
@@ -1181,62 +1221,49 @@ Dict::Dict(std::initializer_list<std::pair<Value, Value>> items) {
 }
 
 Dict::~Dict() = default;
-
-Dict::Dict(const Dict& other) : impl_(other.impl_ ? std::make_unique<Impl>(*other.impl_) : nullptr) {}
-
+Dict::Dict(const Dict&) = default;
 Dict::Dict(Dict&&) noexcept = default;
-
-Dict& Dict::operator=(const Dict& other) {
-  if (this != &other) impl_ = other.impl_ ? std::make_unique<Impl>(*other.impl_) : nullptr;
-  return *this;
-}
-
+Dict& Dict::operator=(const Dict&) = default;
 Dict& Dict::operator=(Dict&&) noexcept = default;
 
 void Dict::set(Value key, Value value) {
   const std::size_t h = hash(key);
-  if (!impl_) impl_ = std::make_unique<Impl>();
-  const auto found = index_find(*impl_, h, [&](std::size_t i) { return same_or_equal(impl_->items[i].first, key); });
+  const auto found = index_find(hashes_, slots_, h, [&](std::size_t i) { return same_or_equal(items_[i].first, key); });
   if (found) {
-    impl_->items[*found].second = std::move(value);
+    items_[*found].second = std::move(value);
     return;
   }
-  impl_->items.emplace_back(std::move(key), std::move(value));
-  index_push(*impl_, h);
+  items_.emplace_back(std::move(key), std::move(value));
+  index_push(hashes_, slots_, h);
 }
 
 const Value* Dict::find(const Value& key) const {
   const std::size_t h = hash(key);
-  if (!impl_) return nullptr;
-  const auto found = index_find(*impl_, h, [&](std::size_t i) { return same_or_equal(impl_->items[i].first, key); });
-  return found ? &impl_->items[*found].second : nullptr;
+  const auto found = index_find(hashes_, slots_, h, [&](std::size_t i) { return same_or_equal(items_[i].first, key); });
+  return found ? &items_[*found].second : nullptr;
 }
 
 const Value* Dict::find(std::string_view key) const {
-  if (!impl_) return nullptr;
-  const auto found = index_find(*impl_, text_hash(key), [&](std::size_t i) {
-    const std::string* text = text_of(impl_->items[i].first);
+  const auto found = index_find(hashes_, slots_, text_hash(key), [&](std::size_t i) {
+    const std::string* text = text_of(items_[i].first);
     return text != nullptr && *text == key;
   });
-  return found ? &impl_->items[*found].second : nullptr;
+  return found ? &items_[*found].second : nullptr;
 }
 
 bool Dict::erase(const Value& key) {
   const std::size_t h = hash(key);
-  if (!impl_) return false;
-  const auto found = index_find(*impl_, h, [&](std::size_t i) { return same_or_equal(impl_->items[i].first, key); });
+  const auto found = index_find(hashes_, slots_, h, [&](std::size_t i) { return same_or_equal(items_[i].first, key); });
   if (!found) return false;
-  impl_->items.erase(impl_->items.begin() + static_cast<std::ptrdiff_t>(*found));
-  impl_->hashes.erase(impl_->hashes.begin() + static_cast<std::ptrdiff_t>(*found));
-  index_rebuild(*impl_);
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(*found));
+  hashes_.erase(hashes_.begin() + static_cast<std::ptrdiff_t>(*found));
+  index_rebuild(hashes_, slots_);
   return true;
 }
 
-std::size_t Dict::size() const noexcept { return impl_ ? impl_->items.size() : 0; }
+std::size_t Dict::size() const noexcept { return items_.size(); }
 
-const std::vector<std::pair<Value, Value>>& Dict::items() const noexcept {
-  return impl_ ? impl_->items : no_items();
-}
+const std::vector<std::pair<Value, Value>>& Dict::items() const noexcept { return items_; }
 
 // --- Set -------------------------------------------------------------------------
 
@@ -1247,35 +1274,26 @@ Set::Set(std::initializer_list<Value> items) {
 }
 
 Set::~Set() = default;
-
-Set::Set(const Set& other) : impl_(other.impl_ ? std::make_unique<Impl>(*other.impl_) : nullptr) {}
-
+Set::Set(const Set&) = default;
 Set::Set(Set&&) noexcept = default;
-
-Set& Set::operator=(const Set& other) {
-  if (this != &other) impl_ = other.impl_ ? std::make_unique<Impl>(*other.impl_) : nullptr;
-  return *this;
-}
-
+Set& Set::operator=(const Set&) = default;
 Set& Set::operator=(Set&&) noexcept = default;
 
 bool Set::add(Value v) {
   const std::size_t h = hash(v);
-  if (!impl_) impl_ = std::make_unique<Impl>();
-  if (index_find(*impl_, h, [&](std::size_t i) { return same_or_equal(impl_->items[i], v); })) return false;
-  impl_->items.push_back(std::move(v));
-  index_push(*impl_, h);
+  if (index_find(hashes_, slots_, h, [&](std::size_t i) { return same_or_equal(items_[i], v); })) return false;
+  items_.push_back(std::move(v));
+  index_push(hashes_, slots_, h);
   return true;
 }
 
 bool Set::contains(const Value& v) const {
   const std::size_t h = hash(v);
-  if (!impl_) return false;
-  return index_find(*impl_, h, [&](std::size_t i) { return same_or_equal(impl_->items[i], v); }).has_value();
+  return index_find(hashes_, slots_, h, [&](std::size_t i) { return same_or_equal(items_[i], v); }).has_value();
 }
 
-std::size_t Set::size() const noexcept { return impl_ ? impl_->items.size() : 0; }
+std::size_t Set::size() const noexcept { return items_.size(); }
 
-const std::vector<Value>& Set::items() const noexcept { return impl_ ? impl_->items : no_elements(); }
+const std::vector<Value>& Set::items() const noexcept { return items_; }
 
 }  // namespace core::utils::value

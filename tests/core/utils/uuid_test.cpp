@@ -33,6 +33,11 @@ TEST(UuidText, ParsesAsPythonsUuidDoes) {
       {"1234567__23456781234567812345678", nullptr, "invalid literal for int() with base 16: '1234567__23456781234567812345678'"},
       {"123456781234567812345678 2345678", nullptr, "invalid literal for int() with base 16: '123456781234567812345678 2345678'"},
       {"", nullptr},
+      // 32 code points, not bytes; blanks and digits as str.isspace and int() know them.
+      {"\xE3\x80\x80""2345678123456781234567812345678", "02345678-1234-5678-1234-567812345678"},
+      {"\xD9\xA3""2345678123456781234567812345678", "32345678-1234-5678-1234-567812345678"},
+      {"\xC3\xA9""2345678123456781234567812345678", nullptr,
+       "invalid literal for int() with base 16: '\xC3\xA9""2345678123456781234567812345678'"},
       {"zz", nullptr},
   };
   for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "core/utils/errors.hpp"
 #include "core/utils/json.hpp"
@@ -141,13 +142,6 @@ std::string outcome_of(F&& f) {
   }
 }
 
-// Until the decimal arithmetic has landed, rows that hold a decimal are left out.
-bool decimal_arithmetic_present() { return Decimal::parse("1").compare(BigInt(1)) == 0; }
-
-bool holds_decimal(const json::Value& d) {
-  return !decimal_arithmetic_present() && json::dump_compact(d).find("\"decimal\"") != std::string::npos;
-}
-
 std::string show(const json::Value& d) { return json::dump_one_line(d).substr(0, 200); }
 
 TEST(ValueFixtures, ReprStrAndTypeNamesMatchPython) {
@@ -155,7 +149,6 @@ TEST(ValueFixtures, ReprStrAndTypeNamesMatchPython) {
   ASSERT_GT(forms.size(), 140u);
   for (const auto& f : forms) {
     SCOPED_TRACE(show(*f.find("value")));
-    if (holds_decimal(*f.find("value"))) continue;
     const Value v = build(*f.find("value"));
     EXPECT_EQ(outcome_of([&] { return repr(v); }), expected_outcome(*f.find("repr")));
     EXPECT_EQ(outcome_of([&] { return str(v); }), expected_outcome(*f.find("str")));
@@ -171,7 +164,6 @@ TEST(ValueFixtures, ReprStrAndTypeNamesMatchPython) {
 TEST(ValueFixtures, EqualityAndHashesMatchPython) {
   for (const auto& row : fixtures().find("equality")->as_array()) {
     SCOPED_TRACE(show(*row.find("a")) + " == " + show(*row.find("b")));
-    if (holds_decimal(row)) continue;
     const Value a = build(*row.find("a"));
     const Value b = build(*row.find("b"));
     EXPECT_EQ(a == b, row.find("eq")->as_bool());
@@ -189,7 +181,6 @@ TEST(ValueFixtures, EqualityAndHashesMatchPython) {
 TEST(ValueFixtures, OrderMatchesPython) {
   for (const auto& row : fixtures().find("less")->as_array()) {
     SCOPED_TRACE(show(*row.find("a")) + " < " + show(*row.find("b")));
-    if (holds_decimal(row)) continue;
     const Value a = build(*row.find("a"));
     const Value b = build(*row.find("b"));
     EXPECT_EQ(outcome_of([&] { return less(a, b); }), expected_outcome(row));
@@ -262,6 +253,33 @@ TEST(ValueLive, FixturesAgreeWithPython311) {
   EXPECT_EQ(fresh, read_file(fixture_path())) << "run " << fixtures().find("command")->as_string();
 }
 
+TEST(ValueThreads, ManyThreadsReadCopyHashAndDropOneValue) {
+  std::vector<Value> rows;
+  for (int i = 0; i < 200; ++i) rows.push_back(Value::tuple({i, "row " + std::to_string(i), Value::frozenset({i, 1.5})}));
+  auto shared = std::make_unique<Value>(Value::list(std::move(rows)));
+  const std::string expected = repr(*shared);
+  std::size_t expected_hash = 0;
+  for (const Value& row : shared->as_sequence()) expected_hash ^= hash(Value::tuple(row.as_sequence()));
+  // Each thread starts from its own copy; the original goes before they end.
+  std::vector<Value> copies(4, *shared);
+  shared.reset();
+  std::vector<int> agreed(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      Value mine = std::move(copies[t]);
+      for (int round = 0; round < 50; ++round) {
+        const Value copy = mine;
+        std::size_t h = 0;
+        for (const Value& row : copy.as_sequence()) h ^= hash(row);  // hashes cached by whichever thread is first
+        if (repr(copy) == expected && h == expected_hash) ++agreed[t];
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (int a : agreed) EXPECT_EQ(a, 50);
+}
+
 // --- kinds and accessors -----------------------------------------------------
 
 TEST(ValueKinds, AccessorsRefuseOtherKinds) {
@@ -322,6 +340,18 @@ TEST(ValueKinds, TextReprOfBadText) {
   EXPECT_EQ(repr(Value::bytes("\xFF")), "b'\\xff'");
 }
 
+TEST(ValueKinds, ContainersCompareTheSameElementAsEqualEvenWhenNaN) {
+  const Value nan(Decimal::parse("NaN"));
+  EXPECT_FALSE(nan == nan);  // x == x is False for a NaN
+  EXPECT_TRUE(Value::list({nan}) == Value::list({nan}));  // [x] == [x] is True: the same object
+  EXPECT_FALSE(Value::list({nan}) == Value::list({Value(Decimal::parse("NaN"))}));
+  Dict d;
+  d.set(nan, 1);
+  EXPECT_EQ(d.find(nan)->as_int(), 1);
+  EXPECT_EQ(d.find(Value(Decimal::parse("NaN"))), nullptr);
+  EXPECT_THROW(less(nan, Value(1)), core::utils::decimal::InvalidOperation);
+}
+
 // --- dicts and sets ------------------------------------------------------------
 
 TEST(ValueDict, EqualKeysKeepTheFirstKeyAndTheLastValue) {
@@ -329,9 +359,7 @@ TEST(ValueDict, EqualKeysKeepTheFirstKeyAndTheLastValue) {
   ASSERT_EQ(d.size(), 1u);
   EXPECT_TRUE(d.items()[0].first.is_int());
   EXPECT_EQ(d.find(Value(true))->as_text(), "c");
-  if (decimal_arithmetic_present()) {
-    EXPECT_EQ(d.find(Value(Decimal::from_int(1))), d.find(Value(1)));
-  }
+  EXPECT_EQ(d.find(Value(Decimal::from_int(1))), d.find(Value(1)));
   EXPECT_THROW(d.set(Value::list({}), 1), core::utils::TypeError);
   EXPECT_THROW(d.find(Value::dict({})), core::utils::TypeError);
 }
