@@ -163,10 +163,17 @@ def parse_commas(v: Any) -> Any:
     return v
 
 
+def at_most_100(v: float, info: ValidationInfo) -> float:
+    if v > 100:
+        raise ValueError(f"{v} is above 100 for {info.field_name}")
+    return v
+
+
 class Validated(BaseModel):
     model_config = ConfigDict(extra="forbid")
     label: Annotated[str, AfterValidator(not_blank)]
     amount: Annotated[float, BeforeValidator(parse_commas)] = 0.0
+    ranged: Annotated[float, BeforeValidator(parse_commas), AfterValidator(at_most_100)] = 0.0
     flag: Optional[str] = None
     inner: Optional["Checked"] = None
 
@@ -603,6 +610,10 @@ def cases() -> list:
     py("Validated", {"label": "ok", "inner": {"value": 3}}, context={"limit": 5})
     py("Validated", {"label": "whole", "inner": {"value": 9}}, context={"limit": 5})
     py("Validated", {"label": 5})
+    py("Validated", {"label": "ok", "ranged": "1,000"})
+    py("Validated", {"label": "ok", "ranged": "9,9"})
+    py("Validated", {"label": "ok", "ranged": None})
+    py("Validated", {"label": "ok", "ranged": "x,y"})
     js("Validated", '{"label": "ok", "amount": "2,5", "inner": {"value": 9}}', context={"limit": 5})
     py("Checked", {"value": 9}, context={"limit": 5})
     py("Metadata", {"text": "t", "meta": {"note": "n"}})

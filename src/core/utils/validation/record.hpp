@@ -406,7 +406,7 @@ bool validate_field_value(Run& run, const auto& f, const value::Value& in, R& ou
     if (!run_named_before<R, M>(run, f.name, in, changed, any)) return false;
     const value::Value& use = any ? changed : in;
     if (!f.schema.validate(run, use, out.*(f.member))) return false;
-    return run_named_after<R, M>(run, f.name, use, out.*(f.member));
+    return run_named_after<R, M>(run, f.name, in, out.*(f.member));
   } else {
     return f.schema.validate(run, in, out.*(f.member));
   }
@@ -520,7 +520,9 @@ bool validate_record_mapping(Run& run, const value::Value& in, R& out) {
       return;
     }
     LocGuard g(run, f.key());
+    const std::string_view outer = run.set_field_name(f.name);
     if (detail::validate_field_value(run, f, *v, out)) set_bits |= std::uint64_t{1} << decltype(position)::value;
+    run.set_field_name(outer);
   });
   if constexpr (config.extra == Extra::forbid) {
     for (const auto& [k, v] : d) {
@@ -583,7 +585,9 @@ bool validate_record_attributes(Run& run, const value::Value& in, R& out) {
       return;
     }
     LocGuard g(run, f.key());
+    const std::string_view outer = run.set_field_name(f.name);
     if (detail::validate_field_value(run, f, *v, out)) set_bits |= std::uint64_t{1} << decltype(position)::value;
+    run.set_field_name(outer);
   });
   if (run.error_count() != before) return false;
   out.fields_set_bits = set_bits;

@@ -60,6 +60,14 @@ class Run {
   // Drops the entries recorded after `count` (union members that lost).
   void truncate(std::size_t count) { errors_.resize(count); }
 
+  // The field whose value is being validated (empty outside a field).
+  std::string_view field_name() const noexcept { return field_; }
+  std::string_view set_field_name(std::string_view name) noexcept {
+    const std::string_view previous = field_;
+    field_ = name;
+    return previous;
+  }
+
   // Nesting depth of records and containers, bounded against runaway input.
   std::size_t depth = 0;
 
@@ -71,6 +79,7 @@ class Run {
   };
   const value::Value* context_;
   InputKind kind_;
+  std::string_view field_;
   std::vector<Segment> loc_;
   std::deque<std::string> owned_;
   std::vector<ErrorEntry> errors_;
