@@ -18,7 +18,8 @@
 // A derived record derives from Model<Derived, Base> and appends to its
 // base's declaration: `std::tuple_cat(Base::fields(), std::tuple{...})`. A
 // field declared again keeps its inherited place and is replaced whole (a
-// C++ member of another type may shadow the base's). Besides fields, the
+// C++ member of another type may shadow the base's; the base's member then
+// stays unused). Each record names itself (`model_name`). Besides fields, the
 // declaration may hold `before_validator(f)` / `after_validator(f)` of the
 // whole record, `field_validator("name", f, Mode)`, and `computed("name",
 // &R::fn)`. Configuration: unknown keys ignored (default) or forbidden,
@@ -31,6 +32,14 @@
 // validator. Records are values: they implement `value::Object` (repr
 // "Name(field=value, ...)", equality with records of their type, hashing
 // when frozen) and dump in Python or JSON mode.
+//
+// Types other than records validate through `validate_as(schema, value)`
+// (pydantic's TypeAdapter). Value types are schemas with steps:
+//   constexpr auto ParsedFloat = annotated(FloatSchema{}, before(&parse_float));
+//   field("weight_gr", &Spec::weight_gr, then(ParsedFloat, weight_range))
+//
+// "Frozen" refuses `set_field` (frozen_instance) and makes records hashable;
+// C++ code that writes a member directly is not stopped.
 //
 // Records are plain values: distinct records may be used from any threads,
 // one record read from many.
@@ -719,7 +728,12 @@ struct TaggedSchema<std::variant<Ms...>> {
         },
         v);
   }
-  std::string label() const { return "tagged-union"; }
+  std::string label() const {
+    std::string out = "tagged-union[";
+    bool first = true;
+    ((out += (first ? "" : ","), out += Ms::model_name, first = false), ...);
+    return out + "]";
+  }
   bool exact(const value::Value& in) const {
     bool any = false;
     for_each([&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
@@ -778,6 +792,40 @@ R validate_attributes(const value::Value& object, const ValidateOptions& o = {})
   if (!validate_record_attributes(run, object, out))
     throw ValidationError(std::string(R::model_name), std::move(run.errors()), InputKind::python);
   return out;
+}
+
+// Any type, as pydantic's TypeAdapter validates it (a tagged union, a list
+// of records, ...); errors are titled with the type's label
+// ("tagged-union[A,B]", "list[int]").
+template <class S>
+typename S::value_type validate_as(const S& schema, const value::Value& input, const ValidateOptions& o = {}) {
+  Run run(o.context, InputKind::python);
+  typename S::value_type out{};
+  if (!schema.validate(run, input, out)) throw ValidationError(schema.label(), std::move(run.errors()), InputKind::python);
+  return out;
+}
+
+template <class S>
+typename S::value_type validate_json_as(const S& schema, std::string_view text, const ValidateOptions& o = {}) {
+  std::string json_error;
+  std::optional<value::Value> parsed = read_json(text, json_error);
+  if (!parsed) {
+    std::vector<ErrorEntry> entries;
+    entries.push_back(make_entry("json_invalid", {}, value::Value(std::string(text)),
+                                 {{"error", value::Value(json_error)}}, InputKind::json));
+    throw ValidationError(schema.label(), std::move(entries), InputKind::json);
+  }
+  Run run(o.context, InputKind::json);
+  typename S::value_type out{};
+  if (!schema.validate(run, *parsed, out)) throw ValidationError(schema.label(), std::move(run.errors()), InputKind::json);
+  return out;
+}
+
+// The dump of a value of any type.
+template <class S>
+value::Value dump_as(const S& schema, const typename S::value_type& v, const DumpOptions& o = {}) {
+  const DumpContext c{o.json_mode, o.by_alias, o.exclude_none, o.exclude_unset, o.exclude_computed};
+  return schema.dump(v, c);
 }
 
 // ---------------------------------------------------------------------------

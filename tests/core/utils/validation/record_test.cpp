@@ -183,6 +183,28 @@ TEST(ValidationRecord, DefaultsAreNotValidatedAndNeverShared) {
   EXPECT_THROW(Odd::model_validate(dict({{"n", -5}})), v::ValidationError);
 }
 
+TEST(ValidationRecord, TypesValidateWithoutARecord) {
+  const auto parts = v::list_of(v::tagged<Part>("component_type"));
+  const auto got = v::validate_as(parts, value::Value::list({dict({{"component_type", "nock"}})}));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(std::get<Nock>(got[0]).size, "m");
+  EXPECT_EQ(value::repr(v::dump_as(parts, got, {.json_mode = true})), "[{'component_type': 'nock', 'size': 'm'}]");
+  try {
+    v::validate_as(v::tagged<Part>("component_type"), dict({{"component_type", "x"}}));
+    FAIL() << "validated";
+  } catch (const v::ValidationError& e) {
+    EXPECT_EQ(e.title(), "tagged-union[Shaft,Nock]");
+    EXPECT_EQ(e.errors()[0].type, "union_tag_invalid");
+  }
+  try {
+    v::validate_json_as(v::list_of(v::IntSchema{}), "[1, \"x\"]");
+    FAIL() << "validated";
+  } catch (const v::ValidationError& e) {
+    EXPECT_EQ(e.title(), "list[int]");
+    EXPECT_EQ(v::loc_text(e.errors()[0].loc), "1");
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Bad input: one ValidationError with every entry, no crash.
 TEST(ValidationBadInput, DeepNestingIsRefusedNotRecursed) {
