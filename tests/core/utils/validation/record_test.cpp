@@ -174,6 +174,27 @@ struct Odd : v::Model<Odd> {
   }
 };
 
+struct Aliased : v::Model<Aliased> {
+  static constexpr std::string_view model_name = "Aliased";
+  static constexpr v::Config config{.extra = v::Extra::forbid};
+  std::string id;
+  static constexpr auto fields() { return std::tuple{v::field("id", &Aliased::id).with_alias("ID")}; }
+};
+
+TEST(ValidationRecord, AliasesNameTheInputKeyAndTheDumpByAlias) {
+  const Aliased a = Aliased::model_validate(dict({{"ID", "x"}}));
+  EXPECT_EQ(value::repr(a.model_dump()), "{'id': 'x'}");
+  EXPECT_EQ(a.model_dump_json({.by_alias = true}), "{\"ID\":\"x\"}");
+  try {
+    Aliased::model_validate(dict({{"id", "x"}}));
+    FAIL() << "validated";
+  } catch (const v::ValidationError& e) {
+    ASSERT_EQ(e.error_count(), 2u);
+    EXPECT_EQ(v::loc_text(e.errors()[0].loc) + " " + e.errors()[0].type, "ID missing");
+    EXPECT_EQ(v::loc_text(e.errors()[1].loc) + " " + e.errors()[1].type, "id extra_forbidden");
+  }
+}
+
 TEST(ValidationRecord, DefaultsAreNotValidatedAndNeverShared) {
   Odd a = Odd::model_validate(dict({}));
   const Odd b = Odd::model_validate(dict({}));
