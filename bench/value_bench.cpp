@@ -19,23 +19,27 @@ namespace {
 
 using namespace core::utils::value;
 
-// The same value as make_value() in value_bench.py.
+// The same value as make_value() in value_bench.py, sharing what CPython
+// shares there: the interned key texts and the constant tuple.
 Value make_value(int n) {
+  const Value id("id"), name("name"), weight("weight"), tags("tags"), flags("flags"), sub_key("sub"),
+      when("when"), x("x"), y("y");
+  const Value tag_tuple = Value::tuple({"a", "b\n", "it's"});
   std::vector<Value> rows;
   rows.reserve(n);
   for (int i = 0; i < n; ++i) {
     Dict sub;
-    sub.set("x", i * 1.5e-7);
-    sub.set("y", -i);
+    sub.set(x, i * 1.5e-7);
+    sub.set(y, -i);
     sub.set(i, Value::bytes(std::string("\x00\xff", 2) + std::to_string(i)));
     Dict row;
-    row.set("id", i);
-    row.set("name", "item-" + std::to_string(i) + "-\xC3\xA9\xE2\x80\x8B");
-    row.set("weight", i * 0.37);
-    row.set("tags", Value::tuple({"a", "b\n", "it's"}));
-    row.set("flags", Value::list({true, Value(), i % 7 == 0}));
-    row.set("sub", Value::dict(std::move(sub)));
-    row.set("when", Value(DateTime{Date{2024, 1 + i % 12, 1 + i % 28}, Time{i % 24, i % 60, 0, 0, 3600}}));
+    row.set(id, i);
+    row.set(name, "item-" + std::to_string(i) + "-\xC3\xA9\xE2\x80\x8B");
+    row.set(weight, i * 0.37);
+    row.set(tags, tag_tuple);
+    row.set(flags, Value::list({true, Value(), i % 7 == 0}));
+    row.set(sub_key, Value::dict(std::move(sub)));
+    row.set(when, Value(DateTime{Date{2024, 1 + i % 12, 1 + i % 28}, Time{i % 24, i % 60, 0, 0, 3600}}));
     rows.push_back(Value::dict(std::move(row)));
   }
   return Value::list(std::move(rows));
@@ -71,5 +75,17 @@ int main(int argc, char** argv) {
   }
   std::sort(times.begin(), times.end());
   std::printf("median %.6f best %.6f bytes %zu\n", times[times.size() / 2], times[0], size);
+  // The same, appending to one text whose room is kept between runs.
+  std::string text;
+  times.clear();
+  for (int i = 0; i < runs; ++i) {
+    text.clear();
+    const auto start = std::chrono::steady_clock::now();
+    append_repr(text, v);
+    const auto end = std::chrono::steady_clock::now();
+    times.push_back(std::chrono::duration<double>(end - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("reused median %.6f best %.6f\n", times[times.size() / 2], times[0]);
   return 0;
 }

@@ -1,7 +1,6 @@
 #include "core/utils/datetime.hpp"
 
 #include <charconv>
-#include <cstdio>
 
 #include "core/utils/errors.hpp"
 
@@ -24,22 +23,28 @@ void append_int(std::string& out, long long v) {
   out.append(buffer, r.ptr);
 }
 
+// A non-negative field with leading zeros to `width` digits.
 void append_padded(std::string& out, int v, int width) {
   char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%0*d", width, v);
-  out += buffer;
+  int n = 0;
+  do {
+    buffer[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  for (int i = n; i < width; ++i) out.push_back('0');
+  while (n > 0) out.push_back(buffer[--n]);
 }
 
 // repr of timedelta(seconds=s): days, then seconds within the day.
-std::string timedelta_repr(std::int64_t seconds) {
+void append_timedelta_repr(std::string& out, std::int64_t seconds) {
   std::int64_t days = seconds / kDaySeconds;
   std::int64_t rest = seconds % kDaySeconds;
   if (rest < 0) {
     rest += kDaySeconds;
     --days;
   }
-  std::string out = "datetime.timedelta(";
-  if (days == 0 && rest == 0) return out + "0)";
+  out += "datetime.timedelta(";
+  if (days == 0 && rest == 0) out.push_back('0');
   if (days != 0) {
     out += "days=";
     append_int(out, days);
@@ -49,12 +54,23 @@ std::string timedelta_repr(std::int64_t seconds) {
     out += "seconds=";
     append_int(out, rest);
   }
-  return out + ")";
+  out.push_back(')');
 }
 
-std::string timezone_repr(std::int32_t offset) {
-  if (offset == 0) return "datetime.timezone.utc";
-  return "datetime.timezone(" + timedelta_repr(offset) + ")";
+std::string timedelta_repr(std::int64_t seconds) {
+  std::string out;
+  append_timedelta_repr(out, seconds);
+  return out;
+}
+
+void append_timezone_repr(std::string& out, std::int32_t offset) {
+  if (offset == 0) {
+    out += "datetime.timezone.utc";
+    return;
+  }
+  out += "datetime.timezone(";
+  append_timedelta_repr(out, offset);
+  out.push_back(')');
 }
 
 void append_offset(std::string& out, std::int32_t offset) {
@@ -96,7 +112,10 @@ void append_time_fields(std::string& out, const Time& t) {
     out += ", ";
     append_int(out, t.microsecond);
   }
-  if (t.utc_offset_seconds) out += ", tzinfo=" + timezone_repr(*t.utc_offset_seconds);
+  if (t.utc_offset_seconds) {
+    out += ", tzinfo=";
+    append_timezone_repr(out, *t.utc_offset_seconds);
+  }
 }
 
 template <typename T>

@@ -30,18 +30,6 @@ struct Value::Heap {
   mutable std::atomic<std::size_t> hash_cache{0};  // 0: not computed yet
 };
 
-struct Dict::Impl {
-  std::vector<std::pair<Value, Value>> items;
-  std::vector<std::size_t> hashes;    // the hash of each item's key
-  std::vector<std::uint32_t> slots;   // open addressing: 0 empty, else item index + 1
-};
-
-struct Set::Impl {
-  std::vector<Value> items;
-  std::vector<std::size_t> hashes;
-  std::vector<std::uint32_t> slots;
-};
-
 // The one place that sees the insides of values, dicts and sets.
 class ValueInternals {
  public:
@@ -57,10 +45,8 @@ class ValueInternals {
   static const Heap* heap(const Value& v) noexcept { return v.heap_.get(); }
   static std::shared_ptr<const Heap>& heap_ptr(Value& v) noexcept { return v.heap_; }
   static std::int64_t small_int(const Value& v) noexcept { return v.i_; }
-  using DictImpl = Dict::Impl;
-  using SetImpl = Set::Impl;
-  static Dict::Impl* impl(const Dict& d) noexcept { return d.impl_.get(); }
-  static Set::Impl* impl(const Set& s) noexcept { return s.impl_.get(); }
+  static std::vector<std::pair<Value, Value>>& items(Dict& d) noexcept { return d.items_; }
+  static std::vector<Value>& items(Set& s) noexcept { return s.items_; }
 };
 
 namespace {
@@ -600,8 +586,19 @@ void append_big(std::string& out, const BigInt& i) {
   out += i.to_string();
 }
 
+// Asks for the payload of a value printed soon: a large value is printed at
+// the speed at which its parts arrive from memory.
+void prefetch(const Value& v) noexcept {
+#if defined(__GNUC__)
+  if (const Heap* h = ValueInternals::heap(v)) __builtin_prefetch(h);
+#else
+  (void)v;
+#endif
+}
+
 void append_items(std::string& out, const std::vector<Value>& items) {
   for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i + 1 < items.size()) prefetch(items[i + 1]);
     if (i != 0) out += ", ";
     append_repr(out, items[i]);
   }
@@ -621,7 +618,13 @@ void append_set_items(std::string& out, const Set& s) {
 void append_dict(std::string& out, const Dict& d) {
   out.push_back('{');
   bool first = true;
-  for (const auto& [key, value] : d) {
+  const auto& items = d.items();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& [key, value] = items[i];
+    if (i + 1 < items.size()) {
+      prefetch(items[i + 1].first);
+      prefetch(items[i + 1].second);
+    }
     if (!first) out += ", ";
     first = false;
     append_repr(out, key);
@@ -643,16 +646,12 @@ void take_children(Heap& heap, std::vector<std::shared_ptr<const Heap>>& pending
   if (auto* items = std::get_if<std::vector<Value>>(&heap.data)) {
     for (Value& v : *items) take_child(v, pending);
   } else if (auto* d = std::get_if<Dict>(&heap.data)) {
-    if (ValueInternals::DictImpl* impl = ValueInternals::impl(*d)) {
-      for (auto& [key, value] : impl->items) {
-        take_child(key, pending);
-        take_child(value, pending);
-      }
+    for (auto& [key, value] : ValueInternals::items(*d)) {
+      take_child(key, pending);
+      take_child(value, pending);
     }
   } else if (auto* s = std::get_if<Set>(&heap.data)) {
-    if (ValueInternals::SetImpl* impl = ValueInternals::impl(*s)) {
-      for (Value& v : impl->items) take_child(v, pending);
-    }
+    for (Value& v : ValueInternals::items(*s)) take_child(v, pending);
   }
 }
 
@@ -660,46 +659,44 @@ void take_children(Heap& heap, std::vector<std::shared_ptr<const Heap>>& pending
 
 constexpr std::size_t kLinearItems = 8;  // up to this many, a scan of the hashes
 
-template <typename Impl, typename Match>
-std::optional<std::size_t> index_find(const Impl& impl, std::size_t h, Match&& match) {
-  if (impl.slots.empty()) {
-    for (std::size_t i = 0; i < impl.hashes.size(); ++i) {
-      if (impl.hashes[i] == h && match(i)) return i;
+template <typename Match>
+std::optional<std::size_t> index_find(const std::vector<std::size_t>& hashes, const std::vector<std::uint32_t>& slots,
+                                      std::size_t h, Match&& match) {
+  if (slots.empty()) {
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
+      if (hashes[i] == h && match(i)) return i;
     }
     return std::nullopt;
   }
-  const std::size_t mask = impl.slots.size() - 1;
+  const std::size_t mask = slots.size() - 1;
   for (std::size_t s = mix(h) & mask;; s = (s + 1) & mask) {
-    const std::uint32_t e = impl.slots[s];
+    const std::uint32_t e = slots[s];
     if (e == 0) return std::nullopt;
-    if (impl.hashes[e - 1] == h && match(e - 1)) return e - 1;
+    if (hashes[e - 1] == h && match(e - 1)) return e - 1;
   }
 }
 
-template <typename Impl>
-void index_place(Impl& impl, std::size_t i) {
-  const std::size_t mask = impl.slots.size() - 1;
-  std::size_t s = mix(impl.hashes[i]) & mask;
-  while (impl.slots[s] != 0) s = (s + 1) & mask;
-  impl.slots[s] = static_cast<std::uint32_t>(i + 1);
+void index_place(const std::vector<std::size_t>& hashes, std::vector<std::uint32_t>& slots, std::size_t i) {
+  const std::size_t mask = slots.size() - 1;
+  std::size_t s = mix(hashes[i]) & mask;
+  while (slots[s] != 0) s = (s + 1) & mask;
+  slots[s] = static_cast<std::uint32_t>(i + 1);
 }
 
-template <typename Impl>
-void index_rebuild(Impl& impl) {
-  impl.slots.clear();
-  if (impl.hashes.size() <= kLinearItems) return;
-  impl.slots.assign(std::bit_ceil(impl.hashes.size() * 2), 0);
-  for (std::size_t i = 0; i < impl.hashes.size(); ++i) index_place(impl, i);
+void index_rebuild(const std::vector<std::size_t>& hashes, std::vector<std::uint32_t>& slots) {
+  slots.clear();
+  if (hashes.size() <= kLinearItems) return;
+  slots.assign(std::bit_ceil(hashes.size() * 2), 0);
+  for (std::size_t i = 0; i < hashes.size(); ++i) index_place(hashes, slots, i);
 }
 
-template <typename Impl>
-void index_push(Impl& impl, std::size_t h) {
-  impl.hashes.push_back(h);
-  if (impl.hashes.size() <= kLinearItems) return;
-  if (impl.slots.size() < impl.hashes.size() * 2) {
-    index_rebuild(impl);
+void index_push(std::vector<std::size_t>& hashes, std::vector<std::uint32_t>& slots, std::size_t h) {
+  hashes.push_back(h);
+  if (hashes.size() <= kLinearItems) return;
+  if (slots.size() < hashes.size() * 2) {
+    index_rebuild(hashes, slots);
   } else {
-    index_place(impl, impl.hashes.size() - 1);
+    index_place(hashes, slots, hashes.size() - 1);
   }
 }
 
@@ -1056,17 +1053,44 @@ void append_str(std::string& out, const Value& v) {
   }
 }
 
+namespace {
+
+// Long texts are written into a per-thread buffer that keeps its room between
+// calls, then copied out once: growing a fresh text of a megabyte costs more
+// than writing it. A record's repr may call repr again: that inner call
+// writes into a text of its own.
+template <typename Append>
+std::string write_text(const Value& v, Append&& append) {
+  thread_local std::string scratch;
+  thread_local bool busy = false;
+  if (busy || !is_container(v.kind())) {
+    std::string out;
+    append(out, v);
+    return out;
+  }
+  struct Release {
+    ~Release() {
+      busy = false;
+      constexpr std::size_t kKeptRoom = std::size_t{4} << 20;
+      if (scratch.capacity() > kKeptRoom) std::string().swap(scratch);
+      scratch.clear();
+    }
+  } release;
+  busy = true;
+  scratch.clear();
+  append(scratch, v);
+  return std::string(scratch);
+}
+
+}  // namespace
+
 std::string repr(const Value& v) {
-  std::string out;
-  append_repr(out, v);
-  return out;
+  return write_text(v, [](std::string& out, const Value& x) { append_repr(out, x); });
 }
 
 std::string str(const Value& v) {
   if (v.is_text()) return v.as_text();
-  std::string out;
-  append_str(out, v);
-  return out;
+  return write_text(v, [](std::string& out, const Value& x) { append_str(out, x); });
 }
 
 // --- enumerations --------------------------------------------------------------
@@ -1160,20 +1184,6 @@ Value Object::dump(const DumpOptions&) const {
 
 // --- Dict ------------------------------------------------------------------------
 
-namespace {
-
-const std::vector<std::pair<Value, Value>>& no_items() {
-  static const std::vector<std::pair<Value, Value>> empty;
-  return empty;
-}
-
-const std::vector<Value>& no_elements() {
-  static const std::vector<Value> empty;
-  return empty;
-}
-
-}  // namespace
-
 Dict::Dict() = default;
 
 Dict::Dict(std::initializer_list<std::pair<Value, Value>> items) {
@@ -1181,62 +1191,49 @@ Dict::Dict(std::initializer_list<std::pair<Value, Value>> items) {
 }
 
 Dict::~Dict() = default;
-
-Dict::Dict(const Dict& other) : impl_(other.impl_ ? std::make_unique<Impl>(*other.impl_) : nullptr) {}
-
+Dict::Dict(const Dict&) = default;
 Dict::Dict(Dict&&) noexcept = default;
-
-Dict& Dict::operator=(const Dict& other) {
-  if (this != &other) impl_ = other.impl_ ? std::make_unique<Impl>(*other.impl_) : nullptr;
-  return *this;
-}
-
+Dict& Dict::operator=(const Dict&) = default;
 Dict& Dict::operator=(Dict&&) noexcept = default;
 
 void Dict::set(Value key, Value value) {
   const std::size_t h = hash(key);
-  if (!impl_) impl_ = std::make_unique<Impl>();
-  const auto found = index_find(*impl_, h, [&](std::size_t i) { return same_or_equal(impl_->items[i].first, key); });
+  const auto found = index_find(hashes_, slots_, h, [&](std::size_t i) { return same_or_equal(items_[i].first, key); });
   if (found) {
-    impl_->items[*found].second = std::move(value);
+    items_[*found].second = std::move(value);
     return;
   }
-  impl_->items.emplace_back(std::move(key), std::move(value));
-  index_push(*impl_, h);
+  items_.emplace_back(std::move(key), std::move(value));
+  index_push(hashes_, slots_, h);
 }
 
 const Value* Dict::find(const Value& key) const {
   const std::size_t h = hash(key);
-  if (!impl_) return nullptr;
-  const auto found = index_find(*impl_, h, [&](std::size_t i) { return same_or_equal(impl_->items[i].first, key); });
-  return found ? &impl_->items[*found].second : nullptr;
+  const auto found = index_find(hashes_, slots_, h, [&](std::size_t i) { return same_or_equal(items_[i].first, key); });
+  return found ? &items_[*found].second : nullptr;
 }
 
 const Value* Dict::find(std::string_view key) const {
-  if (!impl_) return nullptr;
-  const auto found = index_find(*impl_, text_hash(key), [&](std::size_t i) {
-    const std::string* text = text_of(impl_->items[i].first);
+  const auto found = index_find(hashes_, slots_, text_hash(key), [&](std::size_t i) {
+    const std::string* text = text_of(items_[i].first);
     return text != nullptr && *text == key;
   });
-  return found ? &impl_->items[*found].second : nullptr;
+  return found ? &items_[*found].second : nullptr;
 }
 
 bool Dict::erase(const Value& key) {
   const std::size_t h = hash(key);
-  if (!impl_) return false;
-  const auto found = index_find(*impl_, h, [&](std::size_t i) { return same_or_equal(impl_->items[i].first, key); });
+  const auto found = index_find(hashes_, slots_, h, [&](std::size_t i) { return same_or_equal(items_[i].first, key); });
   if (!found) return false;
-  impl_->items.erase(impl_->items.begin() + static_cast<std::ptrdiff_t>(*found));
-  impl_->hashes.erase(impl_->hashes.begin() + static_cast<std::ptrdiff_t>(*found));
-  index_rebuild(*impl_);
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(*found));
+  hashes_.erase(hashes_.begin() + static_cast<std::ptrdiff_t>(*found));
+  index_rebuild(hashes_, slots_);
   return true;
 }
 
-std::size_t Dict::size() const noexcept { return impl_ ? impl_->items.size() : 0; }
+std::size_t Dict::size() const noexcept { return items_.size(); }
 
-const std::vector<std::pair<Value, Value>>& Dict::items() const noexcept {
-  return impl_ ? impl_->items : no_items();
-}
+const std::vector<std::pair<Value, Value>>& Dict::items() const noexcept { return items_; }
 
 // --- Set -------------------------------------------------------------------------
 
@@ -1247,35 +1244,26 @@ Set::Set(std::initializer_list<Value> items) {
 }
 
 Set::~Set() = default;
-
-Set::Set(const Set& other) : impl_(other.impl_ ? std::make_unique<Impl>(*other.impl_) : nullptr) {}
-
+Set::Set(const Set&) = default;
 Set::Set(Set&&) noexcept = default;
-
-Set& Set::operator=(const Set& other) {
-  if (this != &other) impl_ = other.impl_ ? std::make_unique<Impl>(*other.impl_) : nullptr;
-  return *this;
-}
-
+Set& Set::operator=(const Set&) = default;
 Set& Set::operator=(Set&&) noexcept = default;
 
 bool Set::add(Value v) {
   const std::size_t h = hash(v);
-  if (!impl_) impl_ = std::make_unique<Impl>();
-  if (index_find(*impl_, h, [&](std::size_t i) { return same_or_equal(impl_->items[i], v); })) return false;
-  impl_->items.push_back(std::move(v));
-  index_push(*impl_, h);
+  if (index_find(hashes_, slots_, h, [&](std::size_t i) { return same_or_equal(items_[i], v); })) return false;
+  items_.push_back(std::move(v));
+  index_push(hashes_, slots_, h);
   return true;
 }
 
 bool Set::contains(const Value& v) const {
   const std::size_t h = hash(v);
-  if (!impl_) return false;
-  return index_find(*impl_, h, [&](std::size_t i) { return same_or_equal(impl_->items[i], v); }).has_value();
+  return index_find(hashes_, slots_, h, [&](std::size_t i) { return same_or_equal(items_[i], v); }).has_value();
 }
 
-std::size_t Set::size() const noexcept { return impl_ ? impl_->items.size() : 0; }
+std::size_t Set::size() const noexcept { return items_.size(); }
 
-const std::vector<Value>& Set::items() const noexcept { return impl_ ? impl_->items : no_elements(); }
+const std::vector<Value>& Set::items() const noexcept { return items_; }
 
 }  // namespace core::utils::value

@@ -278,7 +278,10 @@ void append_str(std::string& out, const Value& v);
 
 // ---------------------------------------------------------------------------
 // A dict: insertion order, any hashable key. Setting an equal key keeps the
-// first key and replaces its value, as Python does.
+// first key and replaces its value, as Python does. Lookups hash the key once
+// and compare only keys of the same hash (a scan of up to 8 hashes, beyond
+// that an index), so they take constant time; erase rebuilds the index.
+// A Dict being filled belongs to one thread; once inside a Value it is read only.
 class Dict {
  public:
   Dict();
@@ -309,11 +312,13 @@ class Dict {
 
  private:
   friend class ValueInternals;
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::vector<std::pair<Value, Value>> items_;
+  std::vector<std::size_t> hashes_;   // of each item's key
+  std::vector<std::uint32_t> slots_;  // open addressing over items_ (0: empty), once there are many
 };
 
-// A set or frozenset's elements: insertion order, no two equal.
+// A set or frozenset's elements: insertion order, no two equal; lookups as
+// in Dict.
 class Set {
  public:
   Set();
@@ -335,8 +340,9 @@ class Set {
 
  private:
   friend class ValueInternals;
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::vector<Value> items_;
+  std::vector<std::size_t> hashes_;
+  std::vector<std::uint32_t> slots_;
 };
 
 }  // namespace core::utils::value
