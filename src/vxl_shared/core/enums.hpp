@@ -88,6 +88,7 @@ const std::array<ComponentType, 10>& all() noexcept;
 
 // ComponentType(text): the exact value text.
 ComponentType from_value(std::string_view text);
+inline ComponentType from_value(const char* text) { return from_value(std::string_view(text)); }
 // ComponentType(value) over the dynamic model: a member gives itself, an
 // equal value text its member; anything else ValueError "<repr> is not a
 // valid ComponentType".

@@ -190,9 +190,6 @@ Decimal canonicalize_measurement(const pv::Value& v, MeasurementKind kind) {
   return q;
 }
 Decimal canonicalize_measurement(double v, MeasurementKind kind) { return canonicalize_measurement(pv::Value(v), kind); }
-Decimal canonicalize_measurement(std::int64_t v, MeasurementKind kind) {
-  return canonicalize_measurement(pv::Value(v), kind);
-}
 Decimal canonicalize_measurement(std::string_view text, MeasurementKind kind) {
   return canonicalize_measurement(pv::Value(text), kind);
 }
@@ -207,9 +204,6 @@ std::string canonicalize_measurement_for_json(const pv::Value& v, MeasurementKin
   return canonicalize_measurement(v, kind).str();
 }
 std::string canonicalize_measurement_for_json(double v, MeasurementKind kind) {
-  return canonicalize_measurement(v, kind).str();
-}
-std::string canonicalize_measurement_for_json(std::int64_t v, MeasurementKind kind) {
   return canonicalize_measurement(v, kind).str();
 }
 std::string canonicalize_measurement_for_json(std::string_view text, MeasurementKind kind) {

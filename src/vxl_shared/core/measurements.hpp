@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "core/utils/decimal.hpp"
 #include "core/utils/value.hpp"
@@ -120,13 +121,20 @@ const ::core::utils::value::Value& measurement_precisions();
 
 // The kind whose value is the field name, else nullopt; never throws.
 std::optional<MeasurementKind> measurement_kind_for_field(std::string_view field_name) noexcept;
+inline std::optional<MeasurementKind> measurement_kind_for_field(const char* field_name) noexcept {
+  return measurement_kind_for_field(std::string_view(field_name));
+}
 // Over the dynamic model: a member gives itself, text its kind, anything else nullopt.
 std::optional<MeasurementKind> measurement_kind_for_field(const ::core::utils::value::Value& field_name);
 
 // The value quantized to its kind's precision (exponent -decimal_places).
 Decimal canonicalize_measurement(const ::core::utils::value::Value& v, MeasurementKind kind);
 Decimal canonicalize_measurement(double v, MeasurementKind kind);
-Decimal canonicalize_measurement(std::int64_t v, MeasurementKind kind);
+template <class T>
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+Decimal canonicalize_measurement(T v, MeasurementKind kind) {
+  return canonicalize_measurement(::core::utils::value::Value(v), kind);
+}
 Decimal canonicalize_measurement(std::string_view text, MeasurementKind kind);
 Decimal canonicalize_measurement(const char* text, MeasurementKind kind);
 Decimal canonicalize_measurement(const Decimal& v, MeasurementKind kind);
@@ -134,7 +142,11 @@ Decimal canonicalize_measurement(const Decimal& v, MeasurementKind kind);
 // Its fixed-point text: "1.0000", "12.50", "10000000000000000.0000".
 std::string canonicalize_measurement_for_json(const ::core::utils::value::Value& v, MeasurementKind kind);
 std::string canonicalize_measurement_for_json(double v, MeasurementKind kind);
-std::string canonicalize_measurement_for_json(std::int64_t v, MeasurementKind kind);
+template <class T>
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+std::string canonicalize_measurement_for_json(T v, MeasurementKind kind) {
+  return canonicalize_measurement_for_json(::core::utils::value::Value(v), kind);
+}
 std::string canonicalize_measurement_for_json(std::string_view text, MeasurementKind kind);
 std::string canonicalize_measurement_for_json(const char* text, MeasurementKind kind);
 std::string canonicalize_measurement_for_json(const Decimal& v, MeasurementKind kind);
