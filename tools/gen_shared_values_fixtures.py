@@ -18,6 +18,9 @@ Enumerations: ComponentType, MeasurementKind, S (StrEnum), M (str, Enum),
 I (IntEnum), P (Enum). Records are frozen dataclasses of the named fields.
 
 Usage: python3.11 tools/gen_shared_values_fixtures.py [output.json]
+       python3.11 tools/gen_shared_values_fixtures.py --canonical descriptions.json
+The second form prints the canonical forms of each described value (the
+tests' live comparison of a random corpus).
 """
 
 import base64
@@ -544,6 +547,11 @@ def canonical_cases():
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--canonical":
+        with open(sys.argv[2], encoding="utf-8") as f:
+            descriptions = json.load(f)
+        sys.stdout.write(json.dumps([canonical_forms(build(d)) for d in descriptions], ensure_ascii=True))
+        return
     output = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_OUTPUT
     data = {
         "command": COMMAND,

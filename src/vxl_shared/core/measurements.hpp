@@ -124,6 +124,9 @@ std::optional<MeasurementKind> measurement_kind_for_field(std::string_view field
 inline std::optional<MeasurementKind> measurement_kind_for_field(const char* field_name) noexcept {
   return measurement_kind_for_field(std::string_view(field_name));
 }
+inline std::optional<MeasurementKind> measurement_kind_for_field(const std::string& field_name) noexcept {
+  return measurement_kind_for_field(std::string_view(field_name));
+}
 // Over the dynamic model: a member gives itself, text its kind, anything else nullopt.
 std::optional<MeasurementKind> measurement_kind_for_field(const ::core::utils::value::Value& field_name);
 
