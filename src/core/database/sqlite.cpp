@@ -60,6 +60,11 @@ int open_flags(OpenMode mode, bool uri) {
 }  // namespace
 
 Connection::Connection(const std::string& filename, OpenMode mode, bool uri) {
+  // SQLite reads the name up to its first U+0000 (and a URI's "%00" ends
+  // its path): such a name would open another file.
+  if (filename.find('\0') != std::string::npos || (uri && filename.find("%00") != std::string::npos)) {
+    throw utils::ValueError("embedded null byte");
+  }
   const int rc = sqlite3_open_v2(filename.c_str(), &db_, open_flags(mode, uri), nullptr);
   if (rc != SQLITE_OK) {
     // A handle is returned even on failure (except when memory ran out); it
@@ -89,6 +94,7 @@ void Connection::raise(int rc) const {
 }
 
 void Connection::execute(const std::string& sql) {
+  if (sql.find('\0') != std::string::npos) throw utils::ValueError("the query contains a null character");
   const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) raise(rc);
 }
@@ -103,6 +109,9 @@ std::vector<std::optional<std::string>> Connection::query_column(std::string_vie
 // ----------------------------------------------------------------- Statement
 
 Statement::Statement(Connection& connection, std::string_view sql) : connection_(&connection) {
+  if (sql.find('\0') != std::string_view::npos) {
+    throw utils::ValueError("the query contains a null character");
+  }
   const int rc = sqlite3_prepare_v2(connection.handle(), sql.data(), static_cast<int>(sql.size()),
                                     &stmt_, nullptr);
   if (rc != SQLITE_OK) {

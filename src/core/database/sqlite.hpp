@@ -89,6 +89,8 @@ class Statement {
 class Connection {
  public:
   // Opens `filename` (a URI when `uri` is true) with the busy timeout set.
+  // ValueError for a name holding U+0000 (or a URI holding "%00"), which
+  // SQLite would cut short; SQL holding U+0000 is refused the same way.
   Connection(const std::string& filename, OpenMode mode, bool uri = false);
   ~Connection();
   Connection(const Connection&) = delete;

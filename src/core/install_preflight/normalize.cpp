@@ -30,9 +30,27 @@ std::vector<std::string> rows_of(sqlite::Connection& connection, const char* sql
   return rows;
 }
 
-// What the engine says about the copy itself: it is malformed or no database.
-bool is_damage(const sqlite::SqliteError& error) {
-  return error.primary_code() == SQLITE_CORRUPT || error.primary_code() == SQLITE_NOTADB;
+// A failure of the private copy's surroundings (the disk, memory, access,
+// another connection), which says nothing about the user's database. Every
+// other engine error ("file is not a database", "unsupported file format", a
+// malformed schema, ...) is about the copy's content.
+bool is_environment_failure(const sqlite::SqliteError& error) {
+  switch (error.primary_code()) {
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+    case SQLITE_READONLY:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_PERM:
+    case SQLITE_INTERRUPT:
+    case SQLITE_NOLFS:
+    case SQLITE_AUTH:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void normalize(const std::string& snapshot) {
@@ -68,15 +86,13 @@ void normalize_snapshot(const std::string& snapshot) {
   try {
     normalize(snapshot);
   } catch (const sqlite::SqliteError& e) {
-    // Only a damaged copy says something about the user's database; any
-    // other failure of the engine is local to the workspace.
     const std::string text = std::string(e.type_name()) + ": " + e.message();
-    if (is_damage(e)) {
-      SnapshotIntegrityError error(text);
+    if (is_environment_failure(e)) {
+      SnapshotError error(text);
       error.set_cause(std::current_exception());
       throw error;
     }
-    SnapshotError error(text);
+    SnapshotIntegrityError error(text);
     error.set_cause(std::current_exception());
     throw error;
   }

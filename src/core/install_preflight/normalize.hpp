@@ -13,10 +13,15 @@ namespace core::install_preflight::snapshot {
 // its integrity and leaves it as one file in rollback-journal mode. Only the
 // copy is opened, read-write.
 //
-// SnapshotIntegrityError when the copy is malformed, is not a database or
-// fails the integrity check; SnapshotError "<kind>: <message>" for any other
-// failure of the engine on the copy (it cannot be opened, read or written,
-// the disk is full, ...), which says nothing about the user's database.
+// SnapshotError "<kind>: <message>" when the engine fails for a reason of the
+// copy's surroundings, which says nothing about the user's database: an I/O
+// error of any kind, a full disk, a copy that cannot be opened, no memory, a
+// read-only or locked copy, a refused access, an interrupt (result codes
+// IOERR, FULL, CANTOPEN, NOMEM, READONLY, BUSY, LOCKED, PERM, INTERRUPT,
+// NOLFS, AUTH). SnapshotIntegrityError "<kind>: <message>" for every other
+// engine error (not a database, an unsupported file format, a malformed
+// schema or page, ...) and "SQLite integrity check failed: ..." when the
+// check reports problems.
 void normalize_snapshot(const std::string& snapshot);
 
 }  // namespace core::install_preflight::snapshot

@@ -179,8 +179,9 @@ CapturedDatabase SnapshotWorkspace::capture(const std::string& master, std::stri
     for (const std::string& path : watched) first.push_back(fingerprint(path));
     if (seams_.after_first_record) seams_.after_first_record();
 
-    if (!(first[0].exists && first[0].is_regular == true)) {
-      throw SnapshotError("Database file disappeared before capture.");
+    if (!first[0].exists) throw SnapshotError("Database file disappeared before capture.");
+    if (first[0].is_regular != true) {
+      throw SnapshotError("Not a regular file: " + fs::file_name(sources[0]));
     }
     for (std::size_t i = 0; i < sources.size(); ++i) {
       if (!first[i].exists) continue;

@@ -54,6 +54,12 @@ Metadata stat(const std::string& path);
 // invalid name.
 std::optional<Metadata> lstat_if_exists(const std::string& path);
 std::optional<Metadata> stat_if_exists(const std::string& path);
+// As lstat, but nullopt only when the entry is missing (its name, or a folder
+// on its way, does not exist). Every other failure throws, also a file where
+// a folder is expected on the way, a link loop or an invalid name. On Windows,
+// where a file on the way reads as a missing path, the nearest existing
+// ancestor decides: a folder means missing, anything else the error.
+std::optional<Metadata> lstat_unless_missing(const std::string& path);
 
 // The absolute path with symbolic links and junctions followed as far as they
 // exist (Python's Path.resolve(strict=False)).
@@ -70,10 +76,20 @@ std::string executable_directory();
 std::vector<std::string> list_directory(const std::string& path);
 
 // Creates a new file exclusively (fails with FileExistsError when anything of
-// that name exists) and writes `content` to it.
+// that name exists) and writes `content` to it. What the creation opened must
+// be a file on disk: a device that a name stands for (Windows' "NUL", "CON",
+// also as "C:\\cfg\\nul.json") fails with OSError "Not a regular file: <repr>"
+// before anything is written to it.
 void create_exclusive(const std::string& path, std::string_view content);
 // Reads a whole file.
 std::string read_file(const std::string& path);
+// Reads a whole regular file of at most `limit` bytes. The entry is judged
+// before it is opened and again by the open handle, and opening never waits
+// (a pipe or a device never blocks the call): OSError "Not a regular file:
+// <repr>" for a folder, a device, a pipe, ...; OSError "File larger than
+// <limit> bytes: <repr>" when it holds more (no more than limit + 1 bytes are
+// read); the OSError kinds for every other failure.
+std::string read_regular_file(const std::string& path, std::uint64_t limit);
 // Writes a whole file, replacing it (tests and build tools).
 void write_file(const std::string& path, std::string_view content);
 

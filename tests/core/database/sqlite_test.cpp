@@ -12,6 +12,7 @@
 #include "core/database/sqlite.hpp"
 #include "core/platform/fs.hpp"
 #include "core/utils/errors.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -122,6 +123,28 @@ TEST(SqliteConnection, WaitsForALockedDatabaseThenReportsItBusy) {
     EXPECT_EQ(core::utils::describe(e), "OperationalError: database is locked");
   }
   EXPECT_EQ(sqlite::BUSY_TIMEOUT_MS, 5000);
+}
+
+}  // namespace
+
+namespace {
+
+// SQLite reads a file name, a URI's path and SQL up to U+0000 ("%00" in a
+// URI): a text holding one would open another file or run other SQL.
+using sqlite::Connection;
+using sqlite::OpenMode;
+
+TEST(SqliteConnection, TextsHoldingNulAreRefusedWhole) {
+  test_support::ScratchDir dir;
+  const std::string file = dir.path("a.db");
+  EXPECT_THROW(Connection(file + std::string("\0b", 2), OpenMode::read_write_create),
+               core::utils::ValueError);
+  EXPECT_THROW(Connection::open_read_only_uri("file:///" + file + "%00b?mode=ro"), core::utils::ValueError);
+  EXPECT_FALSE(core::platform::fs::lstat_if_exists(file));
+  Connection connection(file, OpenMode::read_write_create);
+  EXPECT_THROW(connection.execute(std::string("CREATE TABLE t(a);\0DROP TABLE t;", 33)),
+               core::utils::ValueError);
+  EXPECT_THROW(connection.query_column(std::string("SELECT 1\0", 9)), core::utils::ValueError);
 }
 
 }  // namespace

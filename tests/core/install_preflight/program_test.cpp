@@ -96,7 +96,7 @@ TEST_F(LinuxProgramTest, CheckEndsWithTheUnresolvedUser) {
   EXPECT_TRUE(is_stamp(document.find("started_at")->as_string()));
   EXPECT_TRUE(is_stamp(document.find("finished_at")->as_string()));
   EXPECT_LE(document.find("started_at")->as_string(), document.find("finished_at")->as_string());
-  EXPECT_TRUE(fs::list_directory(home.path()).empty());
+  EXPECT_TRUE(fs::list_directory(home.path()).empty());  // no data, no "logs" folder
 }
 
 TEST_F(LinuxProgramTest, DescribeTargetIsTheTargetIdentity) {
@@ -183,6 +183,33 @@ TEST_F(LinuxProgramTest, DeliveryErrors) {
   }
   EXPECT_FALSE(fs::lstat_if_exists(dir.path("absent-target.json")));
   EXPECT_EQ(fs::read_file(dir.path("not-a-folder")), "x");
+}
+
+}  // namespace
+
+namespace {
+
+// A name that the system opens as a device is no result file: the run is not
+// delivered, whatever result the check reached, and standard output stays
+// empty. Windows opens "NUL" (also "nul.json" in any folder) as its null
+// device; POSIX has its devices under /dev, which exclusive creation refuses.
+TEST(ProgramDelivery, ResultFileThatIsADevice) {
+  test_support::ScratchDir dir;
+  const std::vector<std::string> names =
+      vxl_test::running_on_windows()
+          ? std::vector<std::string>{"NUL", fs::join(dir.path(), "nul.json")}
+          : std::vector<std::string>{"/dev/null"};
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    auto args = kCheck;
+    args.insert(args.end(), {"--result-file", name});
+    const auto r = run_process(VXL_PROGRAM_PATH, args);
+    EXPECT_EQ(r.exit_code, 30u);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("internal error: result not delivered: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  }
+  EXPECT_TRUE(fs::list_directory(dir.path()).empty());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/platform/sha256.hpp"
 #include "core/utils/errors.hpp"
 #include "core/install_preflight/snapshot_test_support.hpp"
+#include "support/special_files.hpp"
 
 namespace ip = core::install_preflight::snapshot;
 namespace fs = core::platform::fs;
@@ -174,7 +175,11 @@ TEST_F(CaptureTest, MasterThatIsNotARegularFile) {
   make_workspace();
   EXPECT_EQ(failure<ip::SnapshotError>(), "Database file disappeared before capture.");
   fs::make_directory(master_);
-  EXPECT_EQ(failure<ip::SnapshotError>(), "Database file disappeared before capture.");
+  EXPECT_EQ(failure<ip::SnapshotError>(), "Not a regular file: data.sqlite");
+  fs::remove_directory(master_);
+  if (test_support::make_fifo(master_)) {
+    EXPECT_EQ(failure<ip::SnapshotError>(), "Not a regular file: data.sqlite");
+  }
 }
 
 TEST_F(CaptureTest, MasterThatIsALink) {
@@ -185,7 +190,7 @@ TEST_F(CaptureTest, MasterThatIsALink) {
   } catch (const core::utils::OSError& e) {
     GTEST_SKIP() << "no symbolic links here: " << e.message();
   }
-  EXPECT_EQ(failure<ip::SnapshotError>(), "Database file disappeared before capture.");
+  EXPECT_EQ(failure<ip::SnapshotError>(), "Not a regular file: data.sqlite");
 }
 
 TEST_F(CaptureTest, SidecarThatIsAFolder) {

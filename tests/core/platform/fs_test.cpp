@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <functional>
+#include <utility>
+#include <vector>
 
+#include "core/platform/file_digest.hpp"
 #include "core/utils/errors.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -298,3 +302,40 @@ TEST(FsProcess, ExecutableDirectory) {
   });
   EXPECT_TRUE(found) << dir;
 }
+
+namespace {
+
+// A text that holds U+0000 never reaches the system: cut there, it would name
+// another entry ("a\0b" is "a" for every C-string API).
+TEST(FsEmbeddedNul, EveryCallRefusesBeforeTouchingTheEntryBeforeIt) {
+  test_support::ScratchDir dir;
+  const std::string file = dir.path("a");
+  fs::write_file(file, "kept");
+  const std::string cut = file + std::string("\0b", 2);
+  const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+      {"lstat", [&] { fs::lstat(cut); }},
+      {"lstat_if_exists", [&] { fs::lstat_if_exists(cut); }},
+      {"lstat_unless_missing", [&] { fs::lstat_unless_missing(cut); }},
+      {"stat", [&] { fs::stat(cut); }},
+      {"read_file", [&] { fs::read_file(cut); }},
+      {"read_regular_file", [&] { fs::read_regular_file(cut, 100); }},
+      {"sha256_file", [&] { fs::sha256_file(cut); }},
+      {"write_file", [&] { fs::write_file(cut, "lost"); }},
+      {"create_exclusive", [&] { fs::create_exclusive(dir.path("n") + std::string("\0x", 2), "x"); }},
+      {"remove_file", [&] { fs::remove_file(cut); }},
+      {"list_directory", [&] { fs::list_directory(dir.path() + std::string("\0", 1)); }},
+  };
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    try {
+      call();
+      ADD_FAILURE() << "no refusal";
+    } catch (const core::utils::ValueError& e) {
+      EXPECT_EQ(e.message(), "embedded null byte");
+    }
+  }
+  EXPECT_EQ(fs::read_file(file), "kept");
+  EXPECT_FALSE(fs::lstat_if_exists(dir.path("n")));
+}
+
+}  // namespace

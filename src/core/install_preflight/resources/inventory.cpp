@@ -96,7 +96,7 @@ std::string normalized_sha256(std::string_view data) {
 bool is_link(const std::string& path) {
   std::optional<fs::Metadata> meta;
   try {
-    meta = fs::lstat_if_exists(path);
+    meta = fs::lstat_unless_missing(path);
   } catch (const OSError& e) {
     refuse_with_cause<ResourceRefusedError>("Cannot inspect " + path + ": " + e.message());
   }
@@ -117,15 +117,17 @@ std::vector<std::string> split_components(std::string_view text) {
 
 std::string safe_relative(std::string_view name) {
   bool unsafe = name.empty() || name.find('\\') != std::string_view::npos || name.front() == '/';
-  if (!unsafe) {
-    for (const auto& part : split_components(name)) {
-      if (part.empty() || part == "." || part == "..") {
-        unsafe = true;
-        break;
-      }
-    }
+  for (std::size_t start = 0; !unsafe;) {
+    const std::size_t slash = name.find('/', start);
+    const std::string_view part =
+        name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    unsafe = part.empty() || part == "." || part == "..";
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
   }
   if (!unsafe && name.find(':') != std::string_view::npos) unsafe = true;
+  // The file APIs stop at U+0000: "a\0b" would name the file "a".
+  if (!unsafe && name.find('\0') != std::string_view::npos) unsafe = true;
   if (unsafe) {
     throw ResourceManifestError("Unsafe resource path in manifest: " + core::utils::py_repr(name));
   }
@@ -142,7 +144,7 @@ TreeInventory inventory_tree(const std::string& root) {
   if (is_link(root)) throw ResourceRefusedError("Linked resource folder: " + root);
   std::optional<fs::Metadata> meta;
   try {
-    meta = fs::lstat_if_exists(root);
+    meta = fs::lstat_unless_missing(root);
   } catch (const OSError& e) {
     refuse_with_cause<ResourceRefusedError>("Cannot inspect " + root + ": " + e.message());
   }

@@ -17,12 +17,14 @@ std::string sha256_bytes(std::string_view data);
 std::string normalized_sha256(std::string_view data);
 
 // Whether the entry is a symbolic link, a junction or any other reparse
-// point. An absent entry is no link; any other failure to read its status
+// point. A missing entry is no link; any other failure to read its status
+// (a file on the way, a link loop, ...)
 // refuses with "Cannot inspect <path>: <error>".
 bool is_link(const std::string& path);
 
 // The path rule of manifest and history paths: returns the name unchanged or
-// refuses with ResourceManifestError "Unsafe resource path in manifest: <repr>".
+// refuses with ResourceManifestError "Unsafe resource path in manifest: <repr>"
+// (also for a name holding U+0000, which a file API would cut short).
 std::string safe_relative(std::string_view name);
 
 // The components of a "/"-joined text.

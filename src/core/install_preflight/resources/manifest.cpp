@@ -1,11 +1,16 @@
 #include "core/install_preflight/resources/manifest.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstdint>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "core/install_preflight/resources/constants.hpp"
 #include "core/install_preflight/resources/errors.hpp"
@@ -16,34 +21,409 @@
 namespace core::install_preflight::resources {
 
 namespace fs = core::platform::fs;
-using Json = nlohmann::ordered_json;
 
 namespace {
 
+// Far above any real manifest (one of 200,000 payload files is about 25 MiB).
+constexpr std::uint64_t kMaxManifestBytes = 64ull * 1024 * 1024;
+// Deeper nesting than any manifest has is no manifest.
+constexpr std::size_t kMaxDepth = 512;
+// Objects with more members than this find a name through an index.
+constexpr std::size_t kIndexFrom = 16;
+
 [[noreturn]] void refuse(std::string message) { throw ResourceManifestError(std::move(message)); }
 
-bool is_digest(const Json& value) {
-  return value.is_string() && is_sha256_text(value.get_ref<const std::string&>());
-}
+// A JSON document as Python's reader makes it: an object keeps its members in
+// document order, and a name that occurs again keeps its first place and
+// takes the last value. Every value is one node of one array and every text a
+// piece of one buffer, so reading costs a few allocations in all and time
+// linear in the size of the text; large objects find a name through an
+// open-addressing index.
+class Document {
+ public:
+  enum class Kind : std::uint8_t { null, boolean, integer, big_integer, floating, string, array, object };
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+  struct Node {
+    Kind kind = Kind::null;
+    bool boolean = false;
+    std::uint32_t name_at = 0, name_size = 0, name_hash = 0;  // the member name, in an object
+    std::uint32_t text_at = 0, text_size = 0;                 // a string's text
+    std::uint32_t first = kNone, last = kNone, next = kNone;
+    std::uint32_t count = 0;      // members or items
+    std::uint32_t index = kNone;  // an object's index, when it has one
+    std::int64_t integer = 0;
+    double floating = 0;
+  };
+
+  // A view of one node.
+  class Ref {
+   public:
+    Ref(const Document* d, std::uint32_t at) : d_(d), at_(at) {}
+    const Node& node() const { return d_->nodes_[at_]; }
+    Kind kind() const { return node().kind; }
+    bool is_object() const { return kind() == Kind::object; }
+    bool is_array() const { return kind() == Kind::array; }
+    bool is_string() const { return kind() == Kind::string; }
+    std::string_view text() const { return d_->piece(node().text_at, node().text_size); }
+    std::string_view name() const { return d_->piece(node().name_at, node().name_size); }
+    std::size_t size() const { return node().count; }
+    // The member of that name, or none.
+    std::optional<Ref> find(std::string_view name) const {
+      const std::uint32_t at = d_->find(at_, name, hash(name));
+      if (at == kNone) return std::nullopt;
+      return Ref(d_, at);
+    }
+    // Members or items in document order.
+    template <typename F>
+    void each(F&& f) const {
+      for (std::uint32_t c = node().first; c != kNone; c = d_->nodes_[c].next) f(Ref(d_, c));
+    }
+
+   private:
+    const Document* d_;
+    std::uint32_t at_;
+  };
+
+  // Reads `text` (valid UTF-8); ValueError with the reader's message for
+  // anything Python's json module refuses, and also for NaN, Infinity and
+  // lone surrogate escapes.
+  explicit Document(std::string_view text) : text_(text) {
+    if (text.size() >= kNone) throw core::utils::ValueError("document too large");
+    // Decoded texts are never longer than the JSON text.
+    buffer_.reserve(text.size());
+    nodes_.reserve(text.size() / 48 + 16);
+    nodes_.emplace_back();
+    skip_blanks();
+    value(0, 0);
+    skip_blanks();
+    if (pos_ != text_.size()) fail("Extra data");
+  }
+
+  Ref root() const { return Ref(this, 0); }
+
+ private:
+  static std::uint32_t hash(std::string_view name) {
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+  }
+
+  [[noreturn]] void fail(const char* what) const {
+    throw core::utils::ValueError(std::string(what) + " at byte " + std::to_string(pos_));
+  }
+
+  void skip_blanks() {
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c != ' ' && c != '\n' && c != '\r' && c != '\t') break;
+      ++pos_;
+    }
+  }
+
+  bool take(char c) {
+    if (pos_ < text_.size() && text_[pos_] == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+
+  bool literal(std::string_view word) {
+    if (text_.substr(pos_, word.size()) != word) return false;
+    pos_ += word.size();
+    return true;
+  }
+
+  // Fills node `at` with the value at the reading position.
+  void value(std::uint32_t at, std::size_t depth) {
+    if (pos_ >= text_.size()) fail("Expecting value");
+    const char c = text_[pos_];
+    if (c == '{') return object(at, depth + 1);
+    if (c == '[') return array(at, depth + 1);
+    if (c == '"') {
+      const auto [where, size] = string();
+      nodes_[at].kind = Kind::string;
+      nodes_[at].text_at = where;
+      nodes_[at].text_size = size;
+      return;
+    }
+    if (literal("null")) return void(nodes_[at].kind = Kind::null);
+    if (literal("true")) return void((nodes_[at].kind = Kind::boolean, nodes_[at].boolean = true));
+    if (literal("false")) return void((nodes_[at].kind = Kind::boolean, nodes_[at].boolean = false));
+    if (c == '-' || (c >= '0' && c <= '9')) return number(at);
+    fail("Expecting value");
+  }
+
+  void number(std::uint32_t at) {
+    const std::size_t start = pos_;
+    const auto digits = [&] {
+      const std::size_t from = pos_;
+      while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
+      return pos_ > from;
+    };
+    take('-');
+    if (take('0')) {
+    } else if (!digits()) {
+      pos_ = start;
+      fail("Expecting value");
+    }
+    bool integral = true;
+    if (take('.')) {
+      integral = false;
+      if (!digits()) fail("Expecting digits after the decimal point");
+    }
+    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+      integral = false;
+      ++pos_;
+      if (!take('+')) take('-');
+      if (!digits()) fail("Expecting exponent digits");
+    }
+    const std::string token(text_.substr(start, pos_ - start));
+    Node& n = nodes_[at];
+    if (integral) {
+      errno = 0;
+      char* end = nullptr;
+      const long long v = std::strtoll(token.c_str(), &end, 10);
+      if (errno == ERANGE) {
+        n.kind = Kind::big_integer;  // exact in Python; equal to no small number
+        return;
+      }
+      n.kind = Kind::integer;
+      n.integer = v;
+      return;
+    }
+    n.kind = Kind::floating;
+    n.floating = std::strtod(token.c_str(), nullptr);  // the C locale: '.' is the point
+  }
+
+  unsigned hex4() {
+    if (pos_ + 4 > text_.size()) fail("Invalid \\uXXXX escape");
+    unsigned v = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char h = text_[pos_++];
+      v <<= 4;
+      if (h >= '0' && h <= '9') {
+        v |= static_cast<unsigned>(h - '0');
+      } else if (h >= 'a' && h <= 'f') {
+        v |= static_cast<unsigned>(h - 'a' + 10);
+      } else if (h >= 'A' && h <= 'F') {
+        v |= static_cast<unsigned>(h - 'A' + 10);
+      } else {
+        --pos_;
+        fail("Invalid \\uXXXX escape");
+      }
+    }
+    return v;
+  }
+
+  // Decodes the string at the reading position into the buffer; its place there.
+  std::pair<std::uint32_t, std::uint32_t> string() {
+    ++pos_;  // the opening quote
+    const std::size_t at = buffer_.size();
+    for (;;) {
+      const std::size_t start = pos_;
+      while (pos_ < text_.size()) {
+        const auto c = static_cast<unsigned char>(text_[pos_]);
+        if (c == '"' || c == '\\' || c < 0x20) break;
+        ++pos_;
+      }
+      buffer_.append(text_.data() + start, pos_ - start);
+      if (pos_ >= text_.size()) fail("Unterminated string");
+      const char c = text_[pos_++];
+      if (c == '"') break;
+      if (c != '\\') {
+        --pos_;
+        fail("Invalid control character");
+      }
+      if (pos_ >= text_.size()) fail("Unterminated string");
+      switch (text_[pos_++]) {
+        case '"': buffer_.push_back('"'); break;
+        case '\\': buffer_.push_back('\\'); break;
+        case '/': buffer_.push_back('/'); break;
+        case 'b': buffer_.push_back('\b'); break;
+        case 'f': buffer_.push_back('\f'); break;
+        case 'n': buffer_.push_back('\n'); break;
+        case 'r': buffer_.push_back('\r'); break;
+        case 't': buffer_.push_back('\t'); break;
+        case 'u': {
+          char32_t cp = hex4();
+          if (cp >= 0xDC00 && cp <= 0xDFFF) fail("Lone surrogate escape");
+          if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (!literal("\\u")) fail("Lone surrogate escape");
+            const unsigned low = hex4();
+            if (low < 0xDC00 || low > 0xDFFF) fail("Lone surrogate escape");
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+          }
+          core::utils::append_code_point(buffer_, cp);
+          break;
+        }
+        default:
+          --pos_;
+          fail("Invalid \\escape");
+      }
+    }
+    return {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(buffer_.size() - at)};
+  }
+
+  void nest(std::size_t depth) const {
+    if (depth > kMaxDepth) {
+      throw core::utils::ValueError("nesting deeper than " + std::to_string(kMaxDepth) + " levels");
+    }
+  }
+
+  std::uint32_t append_child(std::uint32_t parent) {
+    const auto child = static_cast<std::uint32_t>(nodes_.size());
+    nodes_.emplace_back();
+    Node& p = nodes_[parent];
+    if (p.last == kNone) {
+      p.first = child;
+    } else {
+      nodes_[p.last].next = child;
+    }
+    p.last = child;
+    ++p.count;
+    return child;
+  }
+
+  void array(std::uint32_t at, std::size_t depth) {
+    nest(depth);
+    nodes_[at].kind = Kind::array;
+    ++pos_;
+    skip_blanks();
+    if (take(']')) return;
+    for (;;) {
+      skip_blanks();
+      const std::uint32_t item = append_child(at);
+      value(item, depth);
+      skip_blanks();
+      if (take(',')) continue;
+      if (take(']')) return;
+      fail("Expecting ',' delimiter");
+    }
+  }
+
+  void object(std::uint32_t at, std::size_t depth) {
+    nest(depth);
+    nodes_[at].kind = Kind::object;
+    ++pos_;
+    skip_blanks();
+    if (take('}')) return;
+    for (;;) {
+      skip_blanks();
+      if (pos_ >= text_.size() || text_[pos_] != '"') fail("Expecting property name enclosed in double quotes");
+      const auto [name_at, name_size] = string();
+      skip_blanks();
+      if (!take(':')) fail("Expecting ':' delimiter");
+      skip_blanks();
+      const std::uint32_t slot = member(at, name_at, name_size);
+      value(slot, depth);
+      skip_blanks();
+      if (take(',')) continue;
+      if (take('}')) return;
+      fail("Expecting ',' delimiter");
+    }
+  }
+
+  // The node of the member whose name was just decoded: a new one at the end,
+  // or the earlier member of that name, emptied (its name leaves the buffer).
+  std::uint32_t member(std::uint32_t object, std::uint32_t name_at, std::uint32_t name_size) {
+    const std::string_view name = piece(name_at, name_size);
+    const std::uint32_t h = hash(name);
+    const std::uint32_t existing = find(object, name, h);
+    if (existing != kNone) {
+      buffer_.resize(name_at);
+      Node& n = nodes_[existing];
+      Node emptied;
+      emptied.next = n.next;
+      emptied.name_at = n.name_at;
+      emptied.name_size = n.name_size;
+      emptied.name_hash = n.name_hash;
+      n = emptied;
+      return existing;
+    }
+    const std::uint32_t child = append_child(object);
+    Node& c = nodes_[child];
+    c.name_at = name_at;
+    c.name_size = name_size;
+    c.name_hash = h;
+    Node& o = nodes_[object];
+    if (o.index == kNone && o.count > kIndexFrom) {
+      o.index = static_cast<std::uint32_t>(indexes_.size());
+      indexes_.emplace_back(static_cast<std::size_t>(4 * kIndexFrom), kNone);
+      for (std::uint32_t m = o.first; m != child; m = nodes_[m].next) put(indexes_[o.index], m);
+    }
+    if (o.index != kNone) {
+      std::vector<std::uint32_t>& slots = indexes_[o.index];
+      // At most half full; members are never removed, so the count is the fill.
+      if (2 * static_cast<std::size_t>(o.count) > slots.size()) {
+        std::vector<std::uint32_t> larger(slots.size() * 2, kNone);
+        for (const std::uint32_t m : slots) {
+          if (m != kNone) put(larger, m);
+        }
+        slots.swap(larger);
+      }
+      put(slots, child);
+    }
+    return child;
+  }
+
+  // Open addressing; the slot count is a power of two.
+  void put(std::vector<std::uint32_t>& slots, std::uint32_t member) const {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t i = nodes_[member].name_hash & mask;
+    while (slots[i] != kNone) i = (i + 1) & mask;
+    slots[i] = member;
+  }
+
+  std::uint32_t find(std::uint32_t object, std::string_view name, std::uint32_t h) const {
+    const Node& o = nodes_[object];
+    const auto same = [&](std::uint32_t m) {
+      const Node& n = nodes_[m];
+      return n.name_hash == h && piece(n.name_at, n.name_size) == name;
+    };
+    if (o.index != kNone) {
+      const std::vector<std::uint32_t>& slots = indexes_[o.index];
+      const std::size_t mask = slots.size() - 1;
+      for (std::size_t i = h & mask; slots[i] != kNone; i = (i + 1) & mask) {
+        if (same(slots[i])) return slots[i];
+      }
+      return kNone;
+    }
+    for (std::uint32_t c = o.first; c != kNone; c = nodes_[c].next) {
+      if (same(c)) return c;
+    }
+    return kNone;
+  }
+
+  std::string_view piece(std::uint32_t at, std::uint32_t size) const {
+    return std::string_view(buffer_).substr(at, size);
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::vector<Node> nodes_;
+  std::string buffer_;
+  std::vector<std::vector<std::uint32_t>> indexes_;
+};
+
+using Node = Document::Ref;
+
+bool is_digest(const Node& value) { return value.is_string() && is_sha256_text(value.text()); }
 
 // Python's == 2: an integer 2 or a float 2.0, never a truth value or a text.
-bool equals_format_version(const Json& value) {
-  if (value.is_number_integer() || value.is_number_unsigned()) {
-    return value.get<std::int64_t>() == MANIFEST_FORMAT_VERSION;
+bool equals_format_version(const Node& value) {
+  switch (value.kind()) {
+    case Document::Kind::integer: return value.node().integer == MANIFEST_FORMAT_VERSION;
+    case Document::Kind::floating: return value.node().floating == MANIFEST_FORMAT_VERSION;
+    default: return false;
   }
-  if (value.is_number_float()) return value.get<double>() == MANIFEST_FORMAT_VERSION;
-  return false;
 }
 
-const Json* member(const Json& object, std::string_view name) {
-  const auto it = object.find(std::string(name));
-  return it == object.end() ? nullptr : &*it;
-}
-
-bool has_exactly_tree_names(const Json& trees) {
+bool has_exactly_tree_names(const Node& trees) {
   if (trees.size() != RESOURCE_TREES.size()) return false;
   return std::all_of(RESOURCE_TREES.begin(), RESOURCE_TREES.end(),
-                     [&](std::string_view name) { return member(trees, name) != nullptr; });
+                     [&](std::string_view name) { return trees.find(name).has_value(); });
 }
 
 struct ParsedTree {
@@ -51,43 +431,46 @@ struct ParsedTree {
   std::vector<std::pair<std::string, std::string>> files_in_order;
 };
 
-ParsedTree parse_tree(std::string_view name_view, const Json& raw) {
+ParsedTree parse_tree(std::string_view name_view, const Node& raw) {
   const std::string name(name_view);
-  const bool shaped = raw.is_object() && raw.size() == 3 && member(raw, "head") &&
-                      member(raw, "files") && member(raw, "known");
+  const bool shaped = raw.is_object() && raw.size() == 3 && raw.find("head") && raw.find("files") &&
+                      raw.find("known");
   if (!shaped) refuse("Malformed manifest entry for " + name);
-  const Json& head = raw["head"];
-  if (!head.is_string() || head.get_ref<const std::string&>().empty()) {
-    refuse("Malformed head for " + name);
-  }
-  const Json& files = raw["files"];
-  if (!files.is_object() || !member(files, "env.py")) {
-    refuse("Target files for " + name + " lack env.py");
-  }
-  const Json& known = raw["known"];
+  const Node head = *raw.find("head");
+  if (!head.is_string() || head.text().empty()) refuse("Malformed head for " + name);
+  const Node files = *raw.find("files");
+  if (!files.is_object() || !files.find("env.py")) refuse("Target files for " + name + " lack env.py");
+  const Node known = *raw.find("known");
   if (!known.is_object()) refuse("Malformed ownership list for " + name);
 
   ParsedTree tree;
-  tree.manifest.head = head.get<std::string>();
-  for (const auto& [path, digest] : files.items()) {
+  tree.manifest.head = std::string(head.text());
+  files.each([&](const Node& digest) {
+    const std::string path(digest.name());
     if (!is_digest(digest)) refuse("Malformed digest for " + name + "/" + path);
     safe_relative(path);
-    tree.manifest.files[path] = digest.get<std::string>();
-    tree.files_in_order.emplace_back(path, digest.get<std::string>());
-  }
-  for (const auto& [path, digests] : known.items()) {
-    const bool valid = digests.is_array() && !digests.empty() &&
-                       std::all_of(digests.begin(), digests.end(), is_digest);
+    tree.manifest.files.emplace(path, digest.text());
+    tree.files_in_order.emplace_back(path, digest.text());
+  });
+  known.each([&](const Node& digests) {
+    const std::string path(digests.name());
+    bool valid = digests.is_array() && digests.size() > 0;
+    if (valid) digests.each([&](const Node& digest) { valid = valid && is_digest(digest); });
     if (!valid) refuse("Malformed ownership for " + name + "/" + path);
     safe_relative(path);
     auto& owned = tree.manifest.known[path];
-    owned.clear();
-    for (const auto& digest : digests) owned.insert(digest.get<std::string>());
-  }
+    digests.each([&](const Node& digest) { owned.emplace(digest.text()); });
+  });
   for (const auto& [path, digest] : tree.manifest.files) {
     if (!tree.manifest.known.contains(path)) refuse("Target files of " + name + " are not owned");
   }
   return tree;
+}
+
+[[noreturn]] void refuse_as_not_json(std::exception_ptr cause) {
+  ResourceManifestError error("Manifest is not valid JSON");
+  error.set_cause(std::move(cause));
+  throw error;
 }
 
 }  // namespace
@@ -96,49 +479,46 @@ ResourceManifest parse_manifest(const std::string& bytes, const std::string& sha
   // Strict UTF-8 without a byte-order mark (the JSON reader would skip one).
   const bool bom = core::utils::starts_with(bytes, "\xEF\xBB\xBF");
   if (bom || !core::utils::is_valid_utf8(bytes)) {
-    ResourceManifestError error("Manifest is not valid JSON");
-    error.set_cause(std::make_exception_ptr(core::utils::ValueError(
-        bom ? "Unexpected UTF-8 BOM" : "invalid UTF-8 byte sequence")));
-    throw error;
+    refuse_as_not_json(std::make_exception_ptr(
+        core::utils::ValueError(bom ? "Unexpected UTF-8 BOM" : "invalid UTF-8 byte sequence")));
   }
-  Json document;
+  std::optional<Document> parsed;
   try {
-    document = Json::parse(bytes);
-  } catch (const Json::exception& e) {
-    ResourceManifestError error("Manifest is not valid JSON");
-    error.set_cause(std::make_exception_ptr(core::utils::ValueError(e.what())));
-    throw error;
+    parsed.emplace(bytes);
+  } catch (const core::utils::ValueError&) {
+    refuse_as_not_json(std::current_exception());
   }
+  const Node document = parsed->root();
 
   const auto scope_ok = [&] {
     if (!document.is_object()) return false;
-    const Json* format = member(document, "format");
-    if (!format || !format->is_string() || format->get_ref<const std::string&>() != MANIFEST_FORMAT) {
-      return false;
-    }
-    const Json* version = member(document, "format_version");
+    const auto format = document.find("format");
+    if (!format || !format->is_string() || format->text() != MANIFEST_FORMAT) return false;
+    const auto version = document.find("format_version");
     if (!version || !equals_format_version(*version)) return false;
-    const Json* target = member(document, "target_version");
+    const auto target = document.find("target_version");
     if (!target || !target->is_string()) return false;
-    const Json* trees = member(document, "trees");
+    const auto trees = document.find("trees");
     if (!trees || !trees->is_object() || !has_exactly_tree_names(*trees)) return false;
-    const Json* payload = member(document, "payload");
-    return payload && payload->is_object() && !payload->empty();
+    const auto payload = document.find("payload");
+    return payload && payload->is_object() && payload->size() > 0;
   };
   if (!scope_ok()) refuse("Unexpected manifest format or scope");
 
   ResourceManifest manifest;
-  manifest.target_version = document["target_version"].get<std::string>();
+  manifest.target_version = std::string(document.find("target_version")->text());
   manifest.sha256 = sha256;
+  const Node trees_node = *document.find("trees");
   std::vector<std::pair<std::string, ParsedTree>> trees;
   for (const std::string_view name : RESOURCE_TREES) {
-    trees.emplace_back(std::string(name), parse_tree(name, document["trees"][std::string(name)]));
+    trees.emplace_back(std::string(name), parse_tree(name, *trees_node.find(name)));
   }
-  for (const auto& [path, digest] : document["payload"].items()) {
-    if (!is_digest(digest)) refuse("Malformed payload digest for " + path);
+  document.find("payload")->each([&](const Node& digest) {
+    const std::string_view path = digest.name();
+    if (!is_digest(digest)) refuse("Malformed payload digest for " + std::string(path));
     safe_relative(path);
-    manifest.payload[path] = digest.get<std::string>();
-  }
+    manifest.payload.emplace_hint(manifest.payload.end(), path, digest.text());
+  });
   for (const auto& [name, tree] : trees) {
     for (const auto& [path, digest] : tree.files_in_order) {
       const auto it = manifest.payload.find(name + "/" + path);
@@ -157,7 +537,7 @@ ResourceManifest load_manifest(const std::string& path_text, const std::string& 
   if (is_link(path)) refuse("Linked manifest");
   std::string bytes;
   try {
-    bytes = fs::read_file(path);
+    bytes = fs::read_regular_file(path, kMaxManifestBytes);
   } catch (const core::utils::OSError& e) {
     ResourceManifestError error("Manifest unreadable: " + e.message());
     error.set_cause(std::current_exception());

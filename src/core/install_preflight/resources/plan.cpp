@@ -48,7 +48,7 @@ void check_destination(const std::string& destination) {
   if (is_link(destination)) refuse("Linked installation folder: " + destination);
   std::optional<fs::Metadata> meta;
   try {
-    meta = fs::lstat_if_exists(destination);
+    meta = fs::lstat_unless_missing(destination);
   } catch (const core::utils::OSError& e) {
     ResourceRefusedError error("Cannot inspect " + destination + ": " + e.message());
     error.set_cause(std::current_exception());

@@ -25,6 +25,8 @@ std::optional<int> stdout_console_columns() {
 }
 
 std::optional<std::string> environment_variable(std::string_view name) {
+  // No variable's name holds U+0000: such a name names none.
+  if (name.find('\0') != std::string_view::npos) return std::nullopt;
   const char* value = std::getenv(std::string(name).c_str());
   if (value == nullptr) return std::nullopt;
   return std::string(value);

@@ -1,4 +1,5 @@
 #include "core/platform/file_digest.hpp"
+#include "core/platform/native_text.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -12,7 +13,7 @@
 namespace core::platform::fs {
 
 std::string sha256_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(c_text(path), O_RDONLY | O_CLOEXEC);
   if (fd < 0) core::utils::throw_errno(errno, path);
   Sha256 hash;
   std::vector<char> buffer(1 << 16);

@@ -1,4 +1,5 @@
 #include "core/platform/file_lock.hpp"
+#include "core/platform/native_text.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,7 +27,7 @@ void set_lock(std::intptr_t fd, short type, std::uint64_t offset, std::uint64_t 
 }  // namespace
 
 std::optional<LockableFile> LockableFile::open_existing(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  const int fd = ::open(c_text(path), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     const int e = errno;
     if (e == ENOENT) return std::nullopt;

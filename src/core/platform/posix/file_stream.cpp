@@ -1,4 +1,5 @@
 #include "core/platform/file_stream.hpp"
+#include "core/platform/native_text.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,7 +19,7 @@ constexpr std::intptr_t kClosed = -1;
 int open_or_throw(const std::string& path, int flags, mode_t mode = 0) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    fd = ::open(c_text(path), flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) utils::throw_errno(errno, path);
   return fd;

@@ -1,4 +1,5 @@
 #include "core/platform/fs.hpp"
+#include "core/platform/native_text.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -46,7 +47,7 @@ bool is_absence(int e) { return e == ENOENT || e == ENOTDIR || e == EBADF || e =
 
 std::optional<Metadata> stat_impl(const std::string& path, bool follow, bool absent_ok) {
   struct stat st {};
-  const int rc = follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  const int rc = follow ? ::stat(c_text(path), &st) : ::lstat(c_text(path), &st);
   if (rc != 0) {
     const int e = errno;
     if (absent_ok && is_absence(e)) return std::nullopt;
@@ -58,7 +59,7 @@ std::optional<Metadata> stat_impl(const std::string& path, bool follow, bool abs
 std::string read_link(const std::string& path) {
   std::string buffer(256, '\0');
   for (;;) {
-    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    const ssize_t n = ::readlink(c_text(path), buffer.data(), buffer.size());
     if (n < 0) throw_errno(errno, path);
     if (static_cast<std::size_t>(n) < buffer.size()) {
       buffer.resize(static_cast<std::size_t>(n));
@@ -110,7 +111,7 @@ std::pair<std::string, bool> join_real(std::string path, std::string rest,
     }
     const std::string newpath = join_posix(path, name);
     struct stat st {};
-    const bool is_link = ::lstat(newpath.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    const bool is_link = ::lstat(c_text(newpath), &st) == 0 && S_ISLNK(st.st_mode);
     if (!is_link) {
       path = newpath;
       continue;
@@ -130,6 +131,14 @@ std::pair<std::string, bool> join_real(std::string path, std::string rest,
     seen[newpath] = path;
   }
   return {path, true};
+}
+
+std::string not_regular_text(const std::string& path) {
+  return "Not a regular file: " + utils::py_repr(path);
+}
+
+std::string too_large_text(const std::string& path, std::uint64_t limit) {
+  return "File larger than " + std::to_string(limit) + " bytes: " + utils::py_repr(path);
 }
 
 struct FdCloser {
@@ -157,6 +166,16 @@ Metadata stat(const std::string& path) { return *stat_impl(path, true, false); }
 std::optional<Metadata> lstat_if_exists(const std::string& path) { return stat_impl(path, false, true); }
 std::optional<Metadata> stat_if_exists(const std::string& path) { return stat_impl(path, true, true); }
 
+std::optional<Metadata> lstat_unless_missing(const std::string& path) {
+  struct stat st {};
+  if (::lstat(c_text(path), &st) != 0) {
+    const int e = errno;
+    if (e == ENOENT) return std::nullopt;
+    throw_errno(e, path);
+  }
+  return from_stat(st);
+}
+
 std::string current_directory() {
   std::string buffer(PATH_MAX, '\0');
   for (;;) {
@@ -182,7 +201,7 @@ std::string resolve(const std::string& path) {
   if (resolved.empty()) resolved.assign(1, '/');
   // A loop surfaces as an error, as pathlib raises it.
   struct stat st {};
-  if (::stat(resolved.c_str(), &st) != 0 && errno == ELOOP) {
+  if (::stat(c_text(resolved), &st) != 0 && errno == ELOOP) {
     throw utils::RuntimeError("Symlink loop from " + utils::py_repr(resolved));
   }
   return normalize_text(resolved);
@@ -191,7 +210,7 @@ std::string resolve(const std::string& path) {
 std::string executable_directory() { return parent_path(read_link("/proc/self/exe")); }
 
 std::vector<std::string> list_directory(const std::string& path) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), &::closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(c_text(path)), &::closedir);
   if (!dir) throw_errno(errno, path);
   std::vector<std::string> names;
   for (;;) {
@@ -209,13 +228,16 @@ std::vector<std::string> list_directory(const std::string& path) {
 }
 
 void create_exclusive(const std::string& path, std::string_view content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = ::open(c_text(path), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) throw_errno(errno, path);
   FdCloser closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw_errno(errno, path);
+  if (!S_ISREG(st.st_mode)) throw utils::OSError(not_regular_text(path));
   try {
     write_all(fd, content, path);
   } catch (...) {
-    ::unlink(path.c_str());
+    ::unlink(c_text(path));
     throw;
   }
   closer.fd = -1;
@@ -223,7 +245,7 @@ void create_exclusive(const std::string& path, std::string_view content) {
 }
 
 std::string read_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(c_text(path), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw_errno(errno, path);
   FdCloser closer{fd};
   std::string out;
@@ -240,8 +262,36 @@ std::string read_file(const std::string& path) {
   return out;
 }
 
+std::string read_regular_file(const std::string& path, std::uint64_t limit) {
+  struct stat st {};
+  if (::stat(c_text(path), &st) == 0 && !S_ISREG(st.st_mode)) {
+    throw utils::OSError(not_regular_text(path));
+  }
+  // Without waiting: a pipe put in place meanwhile does not block the open.
+  const int fd = ::open(c_text(path), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) throw_errno(errno, path);
+  FdCloser closer{fd};
+  if (::fstat(fd, &st) != 0) throw_errno(errno, path);
+  if (!S_ISREG(st.st_mode)) throw utils::OSError(not_regular_text(path));
+  if (static_cast<std::uint64_t>(st.st_size) > limit) throw utils::OSError(too_large_text(path, limit));
+  std::string out;
+  out.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw_errno(errno, path);
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+    if (out.size() > limit) throw utils::OSError(too_large_text(path, limit));
+  }
+  return out;
+}
+
 void write_file(const std::string& path, std::string_view content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(c_text(path), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) throw_errno(errno, path);
   FdCloser closer{fd};
   write_all(fd, content, path);
@@ -250,7 +300,7 @@ void write_file(const std::string& path, std::string_view content) {
 }
 
 void make_directory(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) != 0) throw_errno(errno, path);
+  if (::mkdir(c_text(path), 0777) != 0) throw_errno(errno, path);
 }
 
 void make_directories(const std::string& path) {
@@ -258,7 +308,7 @@ void make_directories(const std::string& path) {
   if (present && present->is_directory()) return;
   const std::string parent = parent_path(path);
   if (parent != normalize_text(path) && !lstat_if_exists(parent)) make_directories(parent);
-  if (::mkdir(path.c_str(), 0777) != 0) {
+  if (::mkdir(c_text(path), 0777) != 0) {
     const int e = errno;
     if (e == EEXIST) {
       const auto now = stat_if_exists(path);
@@ -269,11 +319,11 @@ void make_directories(const std::string& path) {
 }
 
 void remove_file(const std::string& path) {
-  if (::unlink(path.c_str()) != 0) throw_errno(errno, path);
+  if (::unlink(c_text(path)) != 0) throw_errno(errno, path);
 }
 
 void remove_directory(const std::string& path) {
-  if (::rmdir(path.c_str()) != 0) throw_errno(errno, path);
+  if (::rmdir(c_text(path)) != 0) throw_errno(errno, path);
 }
 
 void replace(const std::string& from, const std::string& to) {
@@ -285,7 +335,7 @@ void replace(const std::string& from, const std::string& to) {
 namespace core::platform::fs {
 
 void create_symlink(const std::string& target, const std::string& link, bool) {
-  if (::symlink(target.c_str(), link.c_str()) != 0) throw_errno(errno, link);
+  if (::symlink(c_text(target), c_text(link)) != 0) throw_errno(errno, link);
 }
 
 void create_junction(const std::string&, const std::string& link) { throw_errno(ENOSYS, link); }

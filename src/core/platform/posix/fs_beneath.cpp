@@ -1,4 +1,5 @@
 #include "core/platform/fs_beneath.hpp"
+#include "core/platform/native_text.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -45,12 +46,12 @@ RemoveBeneathResult remove_file_beneath(const std::string& root,
   using Status = RemoveBeneathResult::Status;
   if (components.empty()) core::utils::throw_errno(EINVAL, root);
 
-  Descriptor folder(::open(root.c_str(), kFolderFlags));
+  Descriptor folder(::open(c_text(root), kFolderFlags));
   if (folder.get() < 0) {
     const int error = errno;
     if (error == ELOOP || error == ENOTDIR) {
       struct stat st {};
-      if (::lstat(root.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return {Status::linked_folder, 0};
+      if (::lstat(c_text(root), &st) == 0 && S_ISLNK(st.st_mode)) return {Status::linked_folder, 0};
     }
     core::utils::throw_errno(error, root);
   }
@@ -58,10 +59,10 @@ RemoveBeneathResult remove_file_beneath(const std::string& root,
   std::string reached = root;
   for (std::size_t i = 0; i + 1 < components.size(); ++i) {
     reached = join(reached, components[i]);
-    const int next = ::openat(folder.get(), components[i].c_str(), kFolderFlags);
+    const int next = ::openat(folder.get(), c_text(components[i]), kFolderFlags);
     if (next < 0) {
       const int error = errno;
-      if ((error == ELOOP || error == ENOTDIR) && entry_is_link(folder.get(), components[i].c_str())) {
+      if ((error == ELOOP || error == ENOTDIR) && entry_is_link(folder.get(), c_text(components[i]))) {
         return {Status::linked_folder, i + 1};
       }
       core::utils::throw_errno(error, reached);
@@ -72,11 +73,11 @@ RemoveBeneathResult remove_file_beneath(const std::string& root,
   const std::string& name = components.back();
   const std::string target = join(reached, name);
   struct stat st {};
-  if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(folder.get(), c_text(name), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     core::utils::throw_errno(errno, target);
   }
   if (!S_ISREG(st.st_mode)) return {Status::changed_file, components.size()};
-  if (::unlinkat(folder.get(), name.c_str(), 0) != 0) core::utils::throw_errno(errno, target);
+  if (::unlinkat(folder.get(), c_text(name), 0) != 0) core::utils::throw_errno(errno, target);
   return {Status::removed, components.size()};
 }
 

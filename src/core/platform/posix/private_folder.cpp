@@ -1,4 +1,5 @@
 #include "core/platform/private_folder.hpp"
+#include "core/platform/native_text.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -78,15 +79,15 @@ void remove_contents(int dirfd, const std::string& shown) {
   for (const std::string& name : entry_names(dirfd, shown)) {
     const std::string path = child_path(shown, name);
     struct stat info {};
-    if (::fstatat(dirfd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(dirfd, c_text(name), &info, AT_SYMLINK_NOFOLLOW) != 0) {
       utils::throw_errno(errno, path);
     }
     if (S_ISDIR(info.st_mode)) {
       // O_NOFOLLOW: a folder swapped for a link meanwhile fails here.
-      Fd child(open_folder_at(dirfd, name.c_str(), path));
+      Fd child(open_folder_at(dirfd, c_text(name), path));
       remove_contents(child.get(), path);
-      if (::unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) != 0) utils::throw_errno(errno, path);
-    } else if (::unlinkat(dirfd, name.c_str(), 0) != 0) {
+      if (::unlinkat(dirfd, c_text(name), AT_REMOVEDIR) != 0) utils::throw_errno(errno, path);
+    } else if (::unlinkat(dirfd, c_text(name), 0) != 0) {
       utils::throw_errno(errno, path);
     }
   }
@@ -95,20 +96,20 @@ void remove_contents(int dirfd, const std::string& shown) {
 }  // namespace
 
 void create_private_directory(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) != 0) utils::throw_errno(errno, path);
+  if (::mkdir(c_text(path), 0700) != 0) utils::throw_errno(errno, path);
   // The process's umask can only narrow 0700; nothing to widen.
 }
 
 void remove_tree(const std::string& path) {
-  Fd top(open_folder_at(AT_FDCWD, path.c_str(), path));
+  Fd top(open_folder_at(AT_FDCWD, c_text(path), path));
   remove_contents(top.get(), path);
   ::close(top.release());
-  if (::rmdir(path.c_str()) != 0) utils::throw_errno(errno, path);
+  if (::rmdir(c_text(path)) != 0) utils::throw_errno(errno, path);
 }
 
 std::string access_description(const std::string& path) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) utils::throw_errno(errno, path);
+  if (::lstat(c_text(path), &info) != 0) utils::throw_errno(errno, path);
   const unsigned bits = info.st_mode & 07777;
   std::string text;
   for (int shift = 9; shift >= 0; shift -= 3) text.push_back(static_cast<char>('0' + ((bits >> shift) & 7)));

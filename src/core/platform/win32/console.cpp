@@ -42,6 +42,8 @@ std::optional<int> stdout_console_columns() {
 }
 
 std::optional<std::string> environment_variable(std::string_view name) {
+  // No variable's name holds U+0000: such a name names none.
+  if (name.find('\0') != std::string_view::npos) return std::nullopt;
   const std::u16string wide = core::utils::to_utf16(name);
   const auto* wname = reinterpret_cast<const wchar_t*>(wide.c_str());
   DWORD size = GetEnvironmentVariableW(wname, nullptr, 0);

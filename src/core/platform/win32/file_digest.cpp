@@ -1,4 +1,5 @@
 #include "core/platform/file_digest.hpp"
+#include "core/platform/native_text.hpp"
 
 #include <windows.h>
 
@@ -11,6 +12,7 @@
 namespace core::platform::fs {
 
 std::string sha256_file(const std::string& path) {
+  refuse_embedded_nul(path);
   const std::u16string u16 = core::utils::to_utf16(path);
   const std::wstring wpath(u16.begin(), u16.end());
   HANDLE h = ::CreateFileW(wpath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -1,4 +1,5 @@
 #include "core/platform/file_lock.hpp"
+#include "core/platform/native_text.hpp"
 
 #include <windows.h>
 
@@ -23,6 +24,7 @@ OVERLAPPED at(std::uint64_t offset) {
 }  // namespace
 
 std::optional<LockableFile> LockableFile::open_existing(const std::string& path) {
+  refuse_embedded_nul(path);
   const std::u16string wide = utils::to_utf16(path);
   // Reading and writing are shared so that the application's own handle is
   // no sharing violation; OPEN_EXISTING never creates the file.

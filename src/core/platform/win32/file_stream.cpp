@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/platform/file_stream.hpp"
+#include "core/platform/native_text.hpp"
 #include "core/utils/errors.hpp"
 #include "core/utils/text.hpp"
 
@@ -13,6 +14,7 @@ namespace {
 const std::intptr_t kClosed = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
 
 std::wstring wide(const std::string& path) {
+  refuse_embedded_nul(path);
   const std::u16string u = utils::to_utf16(path);
   return std::wstring(u.begin(), u.end());
 }

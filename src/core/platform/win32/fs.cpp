@@ -1,4 +1,5 @@
 #include "core/platform/fs.hpp"
+#include "core/platform/native_text.hpp"
 
 #include <windows.h>
 #include <winioctl.h>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "core/utils/errors.hpp"
+#include "core/utils/repr.hpp"
 #include "core/utils/text.hpp"
 
 #ifndef SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
@@ -29,6 +31,7 @@ namespace {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 std::wstring wide(std::string_view text) {
+  refuse_embedded_nul(text);
   const std::u16string u = utils::to_utf16(text);
   return std::wstring(u.begin(), u.end());
 }
@@ -258,11 +261,24 @@ void write_all(HANDLE h, std::string_view content, const std::string& path) {
   }
 }
 
+std::string not_regular_text(const std::string& path) {
+  return "Not a regular file: " + utils::py_repr(path);
+}
+
+std::string too_large_text(const std::string& path, std::uint64_t limit) {
+  return "File larger than " + std::to_string(limit) + " bytes: " + utils::py_repr(path);
+}
+
 void write_new(const std::string& path, std::string_view content, DWORD disposition) {
   const std::wstring w = win_path(path);
   Handle h(CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.valid()) throw_winerror(GetLastError(), path);
+  // A reserved device name ("NUL", "COM1", also with a folder and a suffix)
+  // opens the device instead of creating a file: nothing is written to it.
+  if (disposition == CREATE_NEW && GetFileType(h.get()) != FILE_TYPE_DISK) {
+    throw utils::OSError(not_regular_text(path));
+  }
   try {
     write_all(h.get(), content, path);
   } catch (...) {
@@ -281,6 +297,29 @@ Metadata lstat(const std::string& path) { return *stat_impl(path, false, false);
 Metadata stat(const std::string& path) { return *stat_impl(path, true, false); }
 std::optional<Metadata> lstat_if_exists(const std::string& path) { return stat_impl(path, false, true); }
 std::optional<Metadata> stat_if_exists(const std::string& path) { return stat_impl(path, true, true); }
+
+std::optional<Metadata> lstat_unless_missing(const std::string& path) {
+  Raw raw;
+  const DWORD error = query(win_path(path), false, raw);
+  if (error == 0) return to_metadata(raw, false);
+  if (error == ERROR_FILE_NOT_FOUND) return std::nullopt;
+  if (error != ERROR_PATH_NOT_FOUND) throw_winerror(error, path);
+  // A missing folder on the way, or a file where a folder is expected: the
+  // nearest ancestor that exists tells them apart.
+  std::string ancestor = normalize_text(path);
+  for (;;) {
+    const std::string parent = parent_path(ancestor);
+    if (parent == ancestor || parent.empty() || parent == ".") return std::nullopt;
+    ancestor = parent;
+    Raw above;
+    const DWORD e = query(win_path(ancestor), false, above);
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) continue;
+    if (e != 0) throw_winerror(e, path);
+    const Metadata m = to_metadata(above, false);
+    if (m.is_directory() || m.is_reparse_point()) return std::nullopt;
+    throw_winerror(error, path);
+  }
+}
 
 std::string current_directory() {
   DWORD size = GetCurrentDirectoryW(0, nullptr);
@@ -393,6 +432,34 @@ std::string read_file(const std::string& path) {
     }
     if (n == 0) break;
     out.append(buffer.data(), n);
+  }
+  return out;
+}
+
+std::string read_regular_file(const std::string& path, std::uint64_t limit) {
+  if (const auto m = stat_if_exists(path); m && !m->is_regular()) {
+    throw utils::OSError(not_regular_text(path));
+  }
+  Handle h(CreateFileW(win_path(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!h.valid()) throw_winerror(GetLastError(), path);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(h.get()) != FILE_TYPE_DISK) throw utils::OSError(not_regular_text(path));
+  if (!GetFileInformationByHandle(h.get(), &info)) throw_winerror(GetLastError(), path);
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) throw utils::OSError(not_regular_text(path));
+  const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  if (size > limit) throw utils::OSError(too_large_text(path, limit));
+  std::string out;
+  out.reserve(static_cast<std::size_t>(size));
+  std::vector<char> buffer(65536);
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(h.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
+      throw_winerror(GetLastError(), path);
+    }
+    if (n == 0) break;
+    out.append(buffer.data(), n);
+    if (out.size() > limit) throw utils::OSError(too_large_text(path, limit));
   }
   return out;
 }

@@ -1,4 +1,5 @@
 #include "core/platform/fs_beneath.hpp"
+#include "core/platform/native_text.hpp"
 
 #include <windows.h>
 
@@ -28,6 +29,7 @@ class Handle {
 };
 
 std::wstring wide(const std::string& text) {
+  refuse_embedded_nul(text);
   const std::u16string u16 = core::utils::to_utf16(text);
   return std::wstring(u16.begin(), u16.end());
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/platform/private_folder.hpp"
+#include "core/platform/native_text.hpp"
 #include "core/utils/errors.hpp"
 #include "core/utils/text.hpp"
 
@@ -15,6 +16,7 @@ namespace core::platform::private_folder {
 namespace {
 
 std::wstring wide(const std::string& text) {
+  refuse_embedded_nul(text);
   const std::u16string u = utils::to_utf16(text);
   return std::wstring(u.begin(), u.end());
 }

@@ -1,4 +1,5 @@
 #include "core/platform/registry.hpp"
+#include "core/platform/native_text.hpp"
 
 #include <windows.h>
 
@@ -13,6 +14,7 @@ namespace core::platform::registry {
 namespace {
 
 std::wstring wide(std::string_view text) {
+  refuse_embedded_nul(text);
   const std::u16string u = utils::to_utf16(text);
   return std::wstring(u.begin(), u.end());
 }

@@ -92,7 +92,9 @@ Literal number_literal(std::string_view token) {
     v.imag = to_double(s.substr(0, s.size() - 1));
     return v;
   }
-  const bool prefixed = s.size() > 1 && s[0] == '0' && std::isalpha(static_cast<unsigned char>(s[1]));
+  // Only "0x", "0o" and "0b" are base prefixes; "0e5" is a float.
+  const bool prefixed =
+      s.size() > 1 && s[0] == '0' && std::string_view("xXoObB").find(s[1]) != std::string_view::npos;
   if (prefixed) {
     v.kind = Literal::Kind::integer;
     const char base = static_cast<char>(std::tolower(static_cast<unsigned char>(s[1])));

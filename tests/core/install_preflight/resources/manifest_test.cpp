@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "core/utils/repr.hpp"
+#include "support/child_process.hpp"
 #include "core/utils/text.hpp"
 #include "resource_fixture.hpp"
 
@@ -208,6 +210,117 @@ TEST_F(ManifestTest, RepeatedOwnershipDigestsAreOneSet) {
   doc["trees"][kAlembic]["known"]["versions/zz_old.py"] = Json::array({owned("# zz\n"), owned("# zz\n")});
   const auto [path, digest] = write_manifest(tmp, doc.dump());
   EXPECT_EQ(load_manifest(path, digest).trees.at(kAlembic).known.at("versions/zz_old.py").size(), 1u);
+}
+
+// A name that occurs twice keeps its first place and takes its last value,
+// as in a Python dict; also in objects large enough to be indexed.
+TEST_F(ManifestTest, RepeatedNamesKeepTheirFirstPlaceAndTheirLastValue) {
+  const std::string text = target.document().dump();
+  const std::string env_key = "\"env.py\":\"" + sha("# alembic env\n") + "\"";
+  ASSERT_NE(text.find(env_key), std::string::npos);
+  {
+    // A bad first value of env.py is replaced by the good one after it.
+    std::string edited = text;
+    edited.replace(edited.find(env_key), env_key.size(), "\"env.py\":\"bad\"," + env_key);
+    const auto [path, digest] = write_manifest(tmp, edited, "last-value.json");
+    const res::ResourceManifest repeated = load_manifest(path, digest);
+    const res::ResourceManifest plain = load_manifest(write_manifest(tmp, text).first, sha(text));
+    EXPECT_EQ(repeated.trees, plain.trees);
+    EXPECT_EQ(repeated.payload, plain.payload);
+  }
+  {
+    // The repeated member stays before a later fault: its own fault is found first.
+    std::string edited = text;
+    edited.replace(edited.find(env_key), env_key.size(),
+                   "\"a.py\":\"first\",\"a//b\":\"" + sha("x") + "\"," + env_key + ",\"a.py\":\"last\"");
+    EXPECT_EQ(refusal_for_text(edited), std::string("Malformed digest for ") + kAlembic + "/a.py");
+  }
+  {
+    // Forty payload files, the third repeated at the end with another digest.
+    Json doc = target.document();
+    for (int i = 0; i < 40; ++i) doc["payload"]["extra/" + std::to_string(100 + i)] = sha(std::to_string(i));
+    std::string edited = doc.dump();
+    edited.insert(edited.rfind("}}"), ",\"extra/102\":\"" + sha("later") + "\"");
+    const auto [path, digest] = write_manifest(tmp, edited, "indexed.json");
+    const res::ResourceManifest manifest = load_manifest(path, digest);
+    EXPECT_EQ(manifest.payload.at("extra/102"), sha("later"));
+    EXPECT_EQ(manifest.payload.at("extra/103"), sha("3"));
+    EXPECT_EQ(manifest.payload.size(), 40 + doc["payload"].size() - 40);
+  }
+}
+
+TEST_F(ManifestTest, ManifestThatIsNoRegularFileOrTooLarge) {
+  tmp.folder("a-folder");
+  EXPECT_EQ(refusal_of([&] { load_manifest(tmp.path("a-folder"), sha("x")); }),
+            "Manifest unreadable: Not a regular file: " + core::utils::py_repr(tmp.path("a-folder")));
+  // One byte over the bound: refused before it is read.
+  const std::string big(64u * 1024 * 1024 + 1, ' ');
+  const std::string path = tmp.write("big.json", big);
+  try {
+    load_manifest(path, sha(big));
+    FAIL() << "a manifest over the bound was read";
+  } catch (const res::ResourceManifestError& e) {
+    EXPECT_EQ(e.message(), "Manifest unreadable: File larger than 67108864 bytes: " + core::utils::py_repr(path));
+    EXPECT_TRUE(e.cause());
+  }
+}
+
+TEST_F(ManifestTest, NestingFarDeeperThanAManifestIsNoJson) {
+  Json doc = target.document();
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  std::string text = doc.dump();
+  text.insert(text.size() - 1, ",\"extra\":" + deep);
+  EXPECT_EQ(refusal_for_text(text), "Manifest is not valid JSON");
+  // A few levels of extra members are fine.
+  doc["extra"] = Json::parse("[[[[{\"a\": [1, 2.5, -3, 18446744073709551615, true, null]}]]]]");
+  EXPECT_EQ(refusal_for(doc), "<no refusal>");
+}
+
+// JSON texts as Python's json module reads them (tools/gen_manifest_json_cases.py),
+// each in place of one member's value of a sound manifest.
+TEST_F(ManifestTest, JsonTextsAsPythonReadsThem) {
+  const std::string fixture = std::string(VXL_SOURCE_DIR) +
+                              "/tests/core/install_preflight/resources/fixtures/manifest_json_cases.json";
+  const Json cases = Json::parse(core::platform::fs::read_file(core::platform::fs::normalize_text(fixture)));
+  const std::string sound = target.document().dump();
+  const std::map<std::string, std::string> slots = {{"format_version", "\"format_version\":2"},
+                                                    {"target_version", "\"target_version\":\"2.1.0\""}};
+  ASSERT_GT(cases["cases"].size(), 50u);
+  for (const auto& c : cases["cases"]) {
+    const std::string member = c["member"].get<std::string>();
+    const std::string text = c["text"].get<std::string>();
+    SCOPED_TRACE(member + " = " + text);
+    const std::string slot = slots.at(member);
+    std::string edited = sound;
+    ASSERT_NE(edited.find(slot), std::string::npos);
+    edited.replace(edited.find(slot), slot.size(), "\"" + member + "\":" + text);
+    const auto [path, digest] = write_manifest(tmp, edited, "case.json");
+    std::string verdict = c["verdict"].get<std::string>();
+    if (c.contains("deviation")) verdict = "json";  // refused on purpose
+    if (verdict == "json") {
+      EXPECT_EQ(refusal_of([&] { load_manifest(path, digest); }), "Manifest is not valid JSON");
+    } else if (verdict == "scope") {
+      EXPECT_EQ(refusal_of([&] { load_manifest(path, digest); }), "Unexpected manifest format or scope");
+    } else {
+      const res::ResourceManifest manifest = load_manifest(path, digest);
+      if (c.contains("value")) {
+        EXPECT_EQ(manifest.target_version, c["value"].get<std::string>());
+      }
+    }
+  }
+}
+
+// The committed verdicts are still Python's (where Python 3.11 is at hand).
+TEST_F(ManifestTest, JsonCaseFixtureIsCurrent) {
+  if (vxl_test::running_on_windows()) GTEST_SKIP() << "the generator runs on the build host (Linux)";
+  const std::string source = VXL_SOURCE_DIR;
+  const std::string out = tmp.path("cases.json");
+  const auto run = vxl_test::run_process(
+      "/usr/bin/env", {"python3", source + "/tools/gen_manifest_json_cases.py", out});
+  if (run.exit_code != 0) GTEST_SKIP() << "no Python 3.11 to compare with: " << run.err;
+  EXPECT_EQ(core::platform::fs::read_file(out),
+            core::platform::fs::read_file(source +
+                                          "/tests/core/install_preflight/resources/fixtures/manifest_json_cases.json"));
 }
 
 TEST_F(ManifestTest, ManifestRefusalsAreRefusals) {

@@ -66,6 +66,20 @@ TEST_F(PlanTest, DestinationThatIsAFileOrALink) {
   EXPECT_EQ(plan_refusal(tmp.path("linked")), "Linked installation folder: " + tmp.path("linked"));
 }
 
+// Only a missing entry is absent: a destination below a regular file cannot
+// be inspected, and plans neither as empty nor reconciles as done.
+TEST_F(PlanTest, DestinationBelowARegularFileCannotBeInspected) {
+  const std::string file = tmp.write("a-file", "x");
+  const std::string below = core::platform::fs::join(file, "Vexlo");
+  const std::string prefix = "Cannot inspect " + below + ": ";
+  const std::string planned = plan_refusal(below);
+  EXPECT_EQ(planned.rfind(prefix, 0), 0u) << planned;
+  EXPECT_GT(planned.size(), prefix.size());
+  const std::string reconciled = refusal_of([&] { reconcile(below, manifest); });
+  EXPECT_EQ(reconciled, planned);
+  EXPECT_EQ(tmp.read("a-file"), "x");
+}
+
 TEST_F(PlanTest, LinkedFolderOnTheWayToATree) {
   target.install(dest);
   tmp.folder("elsewhere");

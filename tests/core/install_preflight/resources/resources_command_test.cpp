@@ -6,7 +6,9 @@
 #include <functional>
 
 #include "core/utils/json.hpp"
+#include "core/utils/repr.hpp"
 #include "support/child_process.hpp"
+#include "support/special_files.hpp"
 #include "resource_fixture.hpp"
 
 namespace resources_test {
@@ -194,6 +196,71 @@ TEST_F(ResourcesCommandTest, RefusedManifests) {
       EXPECT_EQ(run.out, line(refused(action, c.detail)));
       EXPECT_EQ(run.exit_code, 10);
     }
+  }
+}
+
+// A path text holding U+0000 names, for every file API, the text before it:
+// "lib/runtime.dll\0.bak" would verify lib/runtime.dll, and a known path
+// "versions/zz_old.py\0x" would let reconcile act on versions/zz_old.py. The
+// manifest is refused before anything of the installation folder is read.
+TEST_F(ResourcesCommandTest, PathHoldingNulIsRefusedBeforeAnythingIsOpened) {
+  install_older_release();
+  const std::string nul_payload("lib/runtime.dll\0.bak", 20);
+  const std::string nul_known("versions/zz_old.py\0x", 20);
+  struct Case {
+    const char* name;
+    std::function<void(Json&)> edit;
+    std::string detail;
+  };
+  const std::vector<Case> cases = {
+      {"payload member",
+       [&](Json& doc) { doc["payload"][nul_payload] = sha("MZ runtime\n"); },
+       "Unsafe resource path in manifest: 'lib/runtime.dll\\x00.bak'"},
+      {"known member",
+       [&](Json& doc) { doc["trees"][kAlembic]["known"][nul_known] = Json::array({owned("# zz\n")}); },
+       "Unsafe resource path in manifest: 'versions/zz_old.py\\x00x'"},
+      {"files member",
+       [&](Json& doc) {
+         doc["trees"][kAlembic]["files"][std::string("env.py\0", 7)] = sha("# alembic env\n");
+       },
+       "Unsafe resource path in manifest: 'env.py\\x00'"},
+  };
+  const auto before = dest.snapshot();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json doc = target.document();
+    c.edit(doc);
+    const std::string text = doc.dump(2) + "\n";
+    ASSERT_NE(text.find("\\u0000"), std::string::npos);
+    const auto [path, digest] = write_manifest(tmp, text, "zero-byte-path.json");
+    for (const std::string action : {"plan", "reconcile", "verify"}) {
+      const ProgramRun run = resources(action, dest.path(), path, digest);
+      EXPECT_EQ(run.out, line(refused(action, c.detail))) << action;
+      EXPECT_EQ(run.exit_code, 10) << action;
+    }
+  }
+  EXPECT_EQ(dest.snapshot(), before);
+}
+
+// A manifest path that is no regular file is refused at once: reading a
+// device or a pipe could take all memory or never end.
+// On Windows the null device stands for "NUL", also as "nul.json" in a folder.
+TEST_F(ResourcesCommandTest, ManifestThatIsNoRegularFile) {
+  target.install(dest);
+  std::vector<std::string> manifests;
+  if (vxl_test::running_on_windows()) {
+    manifests = {"NUL", tmp.path("nul.json")};
+  } else {
+    const std::string fifo = tmp.path("pipe.json");
+    ASSERT_TRUE(test_support::make_fifo(fifo));
+    manifests = {"/dev/zero", fifo};
+  }
+  for (const std::string& manifest : manifests) {
+    SCOPED_TRACE(manifest);
+    const ProgramRun run = resources("verify", dest.path(), manifest, manifest_sha);
+    EXPECT_EQ(run.out, line(refused("verify", "Manifest unreadable: Not a regular file: " +
+                                                  core::utils::py_repr(manifest))));
+    EXPECT_EQ(run.exit_code, 10);
   }
 }
 
