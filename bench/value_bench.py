@@ -58,11 +58,12 @@ def main():
             f.write(f"{n}\n{text}")
         out = subprocess.run([os.path.join(build, "bench", "value_bench"), path, "30"], check=True,
                              capture_output=True, text=True).stdout.split()
-        cpp = float(out[1])
+        cpp, cpp_best = float(out[1]), float(out[3])
+    py_best = min(times)
     print(f"rows {n}, repr {len(text.encode())} bytes")
-    print(f"CPython {sys.version.split()[0]} repr: median {py * 1000:.2f} ms")
-    print(f"C++ repr:              median {cpp * 1000:.2f} ms")
-    print(f"ratio (CPython / C++): {py / cpp:.1f}")
+    print(f"CPython {sys.version.split()[0]} repr: median {py * 1000:.2f} ms, best {py_best * 1000:.2f} ms")
+    print(f"C++ repr:              median {cpp * 1000:.2f} ms, best {cpp_best * 1000:.2f} ms")
+    print(f"ratio (CPython / C++): median {py / cpp:.1f}, best {py_best / cpp_best:.1f}")
 
 
 if __name__ == "__main__":

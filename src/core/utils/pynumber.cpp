@@ -1,5 +1,6 @@
 #include "core/utils/pynumber.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -14,29 +15,6 @@
 namespace core::utils::pynumber {
 
 namespace {
-
-// The shortest round-trip digits of a finite, nonzero |f| and its decimal
-// exponent: |f| = d.ddd × 10**exp. Returns the number of digits.
-int shortest_digits(double f, char* digits, int& exp) {
-  char buf[32];
-  auto res = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::scientific);
-  const char* p = buf;
-  const char* end = res.ptr;
-  if (*p == '-') ++p;
-  int n = 0;
-  digits[n++] = *p++;
-  if (*p == '.') {
-    ++p;
-    while (*p != 'e') digits[n++] = *p++;
-  }
-  ++p;  // 'e'
-  bool neg = *p == '-';
-  ++p;
-  int e = 0;
-  while (p < end) e = e * 10 + (*p++ - '0');
-  exp = neg ? -e : e;
-  return n;
-}
 
 // The ASCII white space that float() and int() strip: Unicode white space
 // outside ASCII becomes a blank first, while 1C-1F (str.isspace, but ASCII)
@@ -127,54 +105,74 @@ bool magnitude_above_one(std::string_view s) {
 
 }  // namespace
 
-std::string float_repr(double f) {
-  if (std::isnan(f)) return "nan";
-  if (std::isinf(f)) return f > 0 ? "inf" : "-inf";
-  if (f == 0) return std::signbit(f) ? "-0.0" : "0.0";
-  char digits[24];
+char* write_float_repr(double f, char* out) noexcept {
+  auto put = [&out](std::string_view t) {
+    std::memcpy(out, t.data(), t.size());
+    return out + t.size();
+  };
+  if (std::isnan(f)) return put("nan");
+  if (std::isinf(f)) return put(f > 0 ? "inf" : "-inf");
+  if (f == 0) return put(std::signbit(f) ? "-0.0" : "0.0");
+  char* o = out;
+  if (std::signbit(f)) *o++ = '-';
+  // The shortest round-trip digits in scientific form: "d.ddde+XX",
+  // "de-XXX" (Python's exponent form exactly).
+  char sci[kFloatReprMax];
+  const char* end = std::to_chars(sci, sci + sizeof sci, std::fabs(f), std::chars_format::scientific).ptr;
+  const auto len = static_cast<std::size_t>(end - sci);
+  const std::size_t e_at = end[-4] == 'e' ? len - 4 : len - 5;
   int exp = 0;
-  int n = shortest_digits(f, digits, exp);
-  char out[40];
-  int o = 0;
-  if (std::signbit(f)) out[o++] = '-';
+  for (const char* p = sci + e_at + 2; p < end; ++p) exp = exp * 10 + (*p - '0');
+  if (sci[e_at + 1] == '-') exp = -exp;
   if (exp < -4 || exp >= 16) {
-    out[o++] = digits[0];
-    if (n > 1) {
-      out[o++] = '.';
-      std::memcpy(out + o, digits + 1, static_cast<std::size_t>(n - 1));
-      o += n - 1;
-    }
-    out[o++] = 'e';
-    out[o++] = exp < 0 ? '-' : '+';
-    int a = exp < 0 ? -exp : exp;
-    if (a >= 100) {
-      out[o++] = static_cast<char>('0' + a / 100);
-      a %= 100;
-    }
-    out[o++] = static_cast<char>('0' + a / 10);
-    out[o++] = static_cast<char>('0' + a % 10);
-  } else if (exp >= 0) {
-    // exp + 1 integral digits, zero-padded, then the fraction or ".0".
-    int whole = exp + 1;
-    for (int k = 0; k < whole; ++k) out[o++] = k < n ? digits[k] : '0';
-    out[o++] = '.';
-    if (n > whole) {
-      std::memcpy(out + o, digits + whole, static_cast<std::size_t>(n - whole));
-      o += n - whole;
-    } else {
-      out[o++] = '0';
-    }
-  } else {
-    out[o++] = '0';
-    out[o++] = '.';
-    for (int k = 0; k < -exp - 1; ++k) out[o++] = '0';
-    std::memcpy(out + o, digits, static_cast<std::size_t>(n));
-    o += n;
+    std::memcpy(o, sci, len);
+    return o + len;
   }
-  return std::string(out, static_cast<std::size_t>(o));
+  // The fraction digits after the first one.
+  const char* frac = sci + 2;
+  const int nfrac = e_at > 1 ? static_cast<int>(e_at) - 2 : 0;
+  if (exp >= 0) {
+    // exp + 1 integral digits (zero-padded), then the rest or ".0".
+    *o++ = sci[0];
+    const int from_frac = std::min(exp, nfrac);
+    std::memcpy(o, frac, static_cast<std::size_t>(from_frac));
+    o += from_frac;
+    for (int k = from_frac; k < exp; ++k) *o++ = '0';
+    *o++ = '.';
+    if (nfrac > exp) {
+      std::memcpy(o, frac + exp, static_cast<std::size_t>(nfrac - exp));
+      o += nfrac - exp;
+    } else {
+      *o++ = '0';
+    }
+    return o;
+  }
+  *o++ = '0';
+  *o++ = '.';
+  for (int k = 0; k < -exp - 1; ++k) *o++ = '0';
+  *o++ = sci[0];
+  std::memcpy(o, frac, static_cast<std::size_t>(nfrac));
+  return o + nfrac;
+}
+
+std::string float_repr(double f) {
+  char buf[kFloatReprMax];
+  return std::string(buf, write_float_repr(f, buf));
 }
 
 double parse_float(std::string_view text, Digits digits) {
+  // The common text, ASCII digits with no blank, underscore or special
+  // word, is the grammar of std::from_chars: read it directly. Anything else
+  // that from_chars does not read to the end takes the full way below.
+  {
+    std::size_t p = 0;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) p = 1;
+    if (p < text.size() && (ascii_digit(text[p]) || text[p] == '.')) {
+      double value = 0;
+      const auto r = std::from_chars(text.data() + p, text.data() + text.size(), value);
+      if (r.ec == std::errc{} && r.ptr == text.data() + text.size()) return text[0] == '-' ? -value : value;
+    }
+  }
   std::string buffer;
   const std::string_view a = ascii_form(text, digits, buffer);
   std::size_t b = 0, e = a.size();

@@ -6,6 +6,7 @@
 // Pure functions: any thread, any text (invalid UTF-8 included); the only
 // errors are the ValueErrors named below.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ namespace core::utils::pynumber {
 // and from 1e16 ("1e-05", "1e+16", "1.5e-07"), ".0" on an integral fixed
 // form, "inf", "-inf", "nan", "-0.0".
 std::string float_repr(double f);
+// The same text written at `out`, which has room for kFloatReprMax chars;
+// returns the end of the text (no terminating NUL).
+inline constexpr std::size_t kFloatReprMax = 32;
+char* write_float_repr(double f, char* out) noexcept;
 
 // Which decimal digits a grammar accepts: Python's float() and int() take
 // every Unicode decimal digit (Nd); some callers take ASCII only.

@@ -7,7 +7,6 @@
 #include <compare>
 #include <functional>
 #include <limits>
-#include <variant>
 
 #include "core/utils/errors.hpp"
 #include "core/utils/pynumber.hpp"
@@ -15,18 +14,14 @@
 
 namespace core::utils::value {
 
-// The payload of every kind not held inline. Texts, tuples, frozensets and
-// big numbers remember their hash once computed.
+// The payload of every kind not held inline is a HeapOf<T> (below), one
+// allocation of its own size. Texts, tuples, frozensets and big numbers
+// remember their hash once computed.
 struct Value::Heap {
-  using Payload = std::variant<BigInt, std::string, std::vector<Value>, Dict, Set, Date, DateTime, Time, Uuid,
-                               Decimal, EnumMember, std::shared_ptr<const Object>>;
-  template <typename T, typename... Args>
-  explicit Heap(std::in_place_type_t<T> type, Args&&... args) : data(type, std::forward<Args>(args)...) {}
+  Heap() = default;
   Heap(const Heap&) = delete;
   Heap& operator=(const Heap&) = delete;
-  ~Heap();
 
-  Payload data;
   mutable std::atomic<std::size_t> hash_cache{0};  // 0: not computed yet
 };
 
@@ -36,12 +31,7 @@ class ValueInternals {
   using Heap = Value::Heap;
 
   template <typename T, typename... Args>
-  static Value make(Kind kind, Args&&... args) {
-    Value v;
-    v.kind_ = kind;
-    v.heap_ = std::make_shared<Heap>(std::in_place_type<T>, std::forward<Args>(args)...);
-    return v;
-  }
+  static Value make(Kind kind, Args&&... args);
   static const Heap* heap(const Value& v) noexcept { return v.heap_.get(); }
   static std::shared_ptr<const Heap>& heap_ptr(Value& v) noexcept { return v.heap_; }
   static std::int64_t small_int(const Value& v) noexcept { return v.i_; }
@@ -52,6 +42,38 @@ class ValueInternals {
 namespace {
 
 using Heap = ValueInternals::Heap;
+
+// Destroying a container takes the containers among its elements apart one
+// level at a time (see ~HeapOf), so that no destruction recurses per level.
+void dismantle(Kind kind, Heap& heap);
+
+template <typename T>
+struct HeapOf final : Heap {
+  template <typename... Args>
+  explicit HeapOf(Args&&... args) : data(std::forward<Args>(args)...) {}
+  ~HeapOf() {
+    if constexpr (std::is_same_v<T, std::vector<Value>>) {
+      dismantle(Kind::list, *this);
+    } else if constexpr (std::is_same_v<T, Dict>) {
+      dismantle(Kind::dict, *this);
+    } else if constexpr (std::is_same_v<T, Set>) {
+      dismantle(Kind::set, *this);
+    }
+  }
+  T data;
+};
+
+}  // namespace
+
+template <typename T, typename... Args>
+Value ValueInternals::make(Kind kind, Args&&... args) {
+  Value v;
+  v.kind_ = kind;
+  v.heap_ = std::make_shared<HeapOf<T>>(std::forward<Args>(args)...);
+  return v;
+}
+
+namespace {
 
 constexpr int kMaxDepth = 1000;
 thread_local int t_depth = 0;
@@ -90,7 +112,7 @@ bool is_container(Kind k) noexcept {
 
 template <typename T>
 const T& payload(const Value& v) noexcept {
-  return *std::get_if<T>(&ValueInternals::heap(v)->data);
+  return static_cast<const HeapOf<T>*>(ValueInternals::heap(v))->data;
 }
 
 [[noreturn]] void wrong_kind(const Value& v, const char* expected) {
@@ -636,22 +658,47 @@ void append_dict(std::string& out, const Dict& d) {
 
 // --- destruction -------------------------------------------------------------
 
-void take_child(Value& v, std::vector<std::shared_ptr<const Heap>>& pending) {
+struct Pending {
+  Kind kind;
+  std::shared_ptr<const Heap> heap;
+};
+
+void take_child(Value& v, std::vector<Pending>& pending) {
   auto& heap = ValueInternals::heap_ptr(v);
-  if (heap && is_container(v.kind())) pending.push_back(std::move(heap));
+  if (heap && is_container(v.kind())) pending.push_back({v.kind(), std::move(heap)});
 }
 
 // Moves the container payloads of a container's elements to `pending`.
-void take_children(Heap& heap, std::vector<std::shared_ptr<const Heap>>& pending) {
-  if (auto* items = std::get_if<std::vector<Value>>(&heap.data)) {
-    for (Value& v : *items) take_child(v, pending);
-  } else if (auto* d = std::get_if<Dict>(&heap.data)) {
-    for (auto& [key, value] : ValueInternals::items(*d)) {
-      take_child(key, pending);
-      take_child(value, pending);
-    }
-  } else if (auto* s = std::get_if<Set>(&heap.data)) {
-    for (Value& v : ValueInternals::items(*s)) take_child(v, pending);
+void take_children(Kind kind, Heap& heap, std::vector<Pending>& pending) {
+  switch (kind) {
+    case Kind::list:
+    case Kind::tuple:
+      for (Value& v : static_cast<HeapOf<std::vector<Value>>&>(heap).data) take_child(v, pending);
+      return;
+    case Kind::dict:
+    case Kind::mappingproxy:
+      for (auto& [key, value] : ValueInternals::items(static_cast<HeapOf<Dict>&>(heap).data)) {
+        take_child(key, pending);
+        take_child(value, pending);
+      }
+      return;
+    case Kind::set:
+    case Kind::frozenset:
+      for (Value& v : ValueInternals::items(static_cast<HeapOf<Set>&>(heap).data)) take_child(v, pending);
+      return;
+    default:
+      return;
+  }
+}
+
+void dismantle(Kind kind, Heap& heap) {
+  std::vector<Pending> pending;
+  take_children(kind, heap, pending);
+  while (!pending.empty()) {
+    Pending next = std::move(pending.back());
+    pending.pop_back();
+    // Only the last owner takes the payload apart; it was made non-const.
+    if (next.heap.use_count() == 1) take_children(next.kind, const_cast<Heap&>(*next.heap), pending);
   }
 }
 
@@ -702,23 +749,6 @@ void index_push(std::vector<std::size_t>& hashes, std::vector<std::uint32_t>& sl
 
 }  // namespace
 
-Value::Heap::~Heap() {
-  // A deeply nested value is taken apart level by level here, so that its
-  // destruction never recurses once per level.
-  if (!std::holds_alternative<std::vector<Value>>(data) && !std::holds_alternative<Dict>(data) &&
-      !std::holds_alternative<Set>(data)) {
-    return;
-  }
-  std::vector<std::shared_ptr<const Heap>> pending;
-  take_children(*this, pending);
-  while (!pending.empty()) {
-    std::shared_ptr<const Heap> next = std::move(pending.back());
-    pending.pop_back();
-    // Only the last owner takes the payload apart; it was made non-const.
-    if (next.use_count() == 1) take_children(const_cast<Heap&>(*next), pending);
-  }
-}
-
 // --- Value -------------------------------------------------------------------
 
 Value::Value() noexcept : kind_(Kind::none), i_(0) {}
@@ -741,9 +771,7 @@ Value::Value(BigInt i) : kind_(Kind::integer), i_(0) {
 }
 Value::Value(double f) noexcept : kind_(Kind::floating), f_(f) {}
 Value::Value(const char* s) : Value(std::string(s)) {}
-Value::Value(std::string s) : kind_(Kind::text), i_(0) {
-  heap_ = std::make_shared<Heap>(std::in_place_type<std::string>, std::move(s));
-}
+Value::Value(std::string s) : Value(ValueInternals::make<std::string>(Kind::text, std::move(s))) {}
 Value::Value(std::string_view s) : Value(std::string(s)) {}
 Value::Value(Date d) : Value(ValueInternals::make<Date>(Kind::date, d)) {}
 Value::Value(DateTime dt) : Value(ValueInternals::make<DateTime>(Kind::datetime, dt)) {}
@@ -918,9 +946,11 @@ void append_repr(std::string& out, const Value& v) {
         append_int(out, ValueInternals::small_int(v));
       }
       return;
-    case Kind::floating:
-      out += pynumber::float_repr(v.as_float());
+    case Kind::floating: {
+      char buffer[pynumber::kFloatReprMax];
+      out.append(buffer, pynumber::write_float_repr(v.as_float(), buffer));
       return;
+    }
     case Kind::text:
       append_py_repr(out, v.as_text());
       return;

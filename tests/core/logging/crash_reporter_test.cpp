@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "core/platform/console.hpp"
 #include "core/platform/fs.hpp"
@@ -143,6 +144,11 @@ TEST(CrashReporterChild, DISABLED_Crash) {
   crash::install_crash_reporter(std::string(base));
   const std::string k = kind;
   if (k == "interrupt") throw core::platform::Interrupted{};
+  if (k == "thread") {
+    // Another thread's error is not the hook's: the runtime's own handler ends the process.
+    std::thread other([] { throw ValueError("from another thread"); });
+    other.join();
+  }
   if (k == "chained") std::rethrow_exception(chained());
   if (k == "folder") fs::make_directories(fs::join(fs::join(base, "logs"), "last_crash_context.json"));
   throw ValueError(k);
@@ -217,4 +223,10 @@ sys.stdout.buffer.write("".join(traceback.format_exception(outer)).encode())
   EXPECT_NE(r.err.find(text_mode("KeyboardInterrupt\n")), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Unhandled exception"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::lstat_if_exists(dir.path("i")));
+
+  r = crash_child(dir.path("t"), "thread");
+  EXPECT_NE(r.exit_code, 0u);
+  EXPECT_NE(r.exit_code, 1u);
+  EXPECT_EQ(r.err.find("Unhandled exception"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::lstat_if_exists(dir.path("t")));
 }

@@ -145,4 +145,25 @@ TEST(BigInt, HashIsPythons) {
   for (const auto& c : cases) EXPECT_EQ(BigInt::from_decimal_digits(c.value).py_hash(), c.hash) << c.value;
 }
 
+// 10,000 digits: exact, and each conversion answers (Python 3.11 with the
+// digit limit lifted).
+TEST(BigInt, TenThousandDigits) {
+  std::string digits;
+  for (int i = 0; i < 1000; ++i) digits += "1234567890";
+  const BigInt v = BigInt::from_decimal_digits(digits);
+  EXPECT_EQ(v.to_string(), digits);
+  EXPECT_EQ(v.digit_count(), 10000u);
+  EXPECT_EQ(v.py_hash(), 1895326885281413877);
+  EXPECT_EQ((-v).py_hash(), -1895326885281413877);
+  const std::string q = BigInt::floordiv(v, BigInt(7)).to_string();
+  EXPECT_EQ(q.size(), 9999u);
+  EXPECT_EQ(q.substr(0, 30), "176366841446208112716049382700");
+  EXPECT_EQ(q.substr(q.size() - 10), "0176366841");
+  const std::string sq = (v * v).to_string();
+  EXPECT_EQ(sq.substr(sq.size() - 20), "01905199875019052100");
+  EXPECT_THROW(v.to_double(), core::utils::OverflowError);
+  EXPECT_FALSE(v.fits_int64());
+  EXPECT_EQ(v.compare(1e308), std::partial_ordering::greater);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "core/utils/errors.hpp"
 #include "core/utils/json.hpp"
@@ -250,6 +251,33 @@ TEST(ValueLive, FixturesAgreeWithPython311) {
   const std::string fresh = read_file(out);
   stdfs::remove(out);
   EXPECT_EQ(fresh, read_file(fixture_path())) << "run " << fixtures().find("command")->as_string();
+}
+
+TEST(ValueThreads, ManyThreadsReadCopyHashAndDropOneValue) {
+  std::vector<Value> rows;
+  for (int i = 0; i < 200; ++i) rows.push_back(Value::tuple({i, "row " + std::to_string(i), Value::frozenset({i, 1.5})}));
+  auto shared = std::make_unique<Value>(Value::list(std::move(rows)));
+  const std::string expected = repr(*shared);
+  std::size_t expected_hash = 0;
+  for (const Value& row : shared->as_sequence()) expected_hash ^= hash(Value::tuple(row.as_sequence()));
+  // Each thread starts from its own copy; the original goes before they end.
+  std::vector<Value> copies(4, *shared);
+  shared.reset();
+  std::vector<int> agreed(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      Value mine = std::move(copies[t]);
+      for (int round = 0; round < 50; ++round) {
+        const Value copy = mine;
+        std::size_t h = 0;
+        for (const Value& row : copy.as_sequence()) h ^= hash(row);  // hashes cached by whichever thread is first
+        if (repr(copy) == expected && h == expected_hash) ++agreed[t];
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (int a : agreed) EXPECT_EQ(a, 50);
 }
 
 // --- kinds and accessors -----------------------------------------------------
