@@ -27,12 +27,24 @@ bool is_printable(std::string_view text) noexcept {
   return true;
 }
 
-std::string py_repr(std::string_view text) {
+void append_py_repr(std::string& out, std::string_view text) {
   const bool has_single = text.find('\'') != std::string_view::npos;
-  const bool has_double = text.find('"') != std::string_view::npos;
+  const bool has_double = has_single && text.find('"') != std::string_view::npos;
   const char quote = (has_single && !has_double) ? '"' : '\'';
-  std::string out(1, quote);
-  for (std::size_t i = 0; i < text.size();) {
+  out.reserve(out.size() + text.size() + 2);
+  out.push_back(quote);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // The run of printable ASCII that needs no escape is copied at once.
+    std::size_t run = i;
+    while (run < text.size()) {
+      const auto c = static_cast<unsigned char>(text[run]);
+      if (c < 0x20 || c >= 0x7F || c == static_cast<unsigned char>(quote) || c == '\\') break;
+      ++run;
+    }
+    out.append(text.data() + i, run - i);
+    i = run;
+    if (i >= text.size()) break;
     const std::size_t start = i;
     const char32_t cp = next_code_point(text, i);
     if (cp == static_cast<char32_t>(quote) || cp == U'\\') {
@@ -46,8 +58,6 @@ std::string py_repr(std::string_view text) {
       out += "\\r";
     } else if (cp < 0x20 || cp == 0x7F) {
       append_hex(out, 'x', cp, 2);
-    } else if (cp < 0x7F) {
-      out.push_back(static_cast<char>(cp));
     } else if (!is_printable(cp)) {
       if (cp <= 0xFF) {
         append_hex(out, 'x', cp, 2);
@@ -61,6 +71,47 @@ std::string py_repr(std::string_view text) {
     }
   }
   out.push_back(quote);
+}
+
+std::string py_repr(std::string_view text) {
+  std::string out;
+  append_py_repr(out, text);
+  return out;
+}
+
+void append_py_repr_bytes(std::string& out, std::string_view data) {
+  const bool has_single = data.find('\'') != std::string_view::npos;
+  const bool has_double = has_single && data.find('"') != std::string_view::npos;
+  const char quote = (has_single && !has_double) ? '"' : '\'';
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.reserve(out.size() + data.size() + 3);
+  out.push_back('b');
+  out.push_back(quote);
+  for (const char ch : data) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == static_cast<unsigned char>(quote) || c == '\\') {
+      out.push_back('\\');
+      out.push_back(ch);
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20 || c >= 0x7F) {
+      out += "\\x";
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0xF]);
+    } else {
+      out.push_back(ch);
+    }
+  }
+  out.push_back(quote);
+}
+
+std::string py_repr_bytes(std::string_view data) {
+  std::string out;
+  append_py_repr_bytes(out, data);
   return out;
 }
 

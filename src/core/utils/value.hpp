@@ -18,10 +18,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -71,8 +73,8 @@ enum class Kind : std::uint8_t {
 // (a function-local static), members in definition order.
 enum class EnumBase : std::uint8_t {
   str_enum,   // 3.11 StrEnum: str() and format() give the value
-  str_mixin,  // class K(str, Enum): str() gives "K.member", format() the value
-  int_enum,   // IntEnum: equal to and hashing as its integer value
+  str_mixin,  // class K(str, Enum): equal to its value; str() and format() give "K.member"
+  int_enum,   // IntEnum: equal to and hashing as its integer value; str() gives the number
   plain,      // Enum: equal only to itself
 };
 
@@ -170,15 +172,16 @@ class Value {
   Value(BigInt i);  // kept inline when it fits int64
   Value(double f) noexcept;
   Value(const char* s);
-  Value(std::string s) noexcept;
+  Value(std::string s);
   Value(std::string_view s);
-  Value(Date d) noexcept;
-  Value(DateTime dt) noexcept;
-  Value(Time t) noexcept;
-  Value(Uuid u) noexcept;
+  Value(Date d);
+  Value(DateTime dt);
+  Value(Time t);
+  Value(Uuid u);
   Value(Decimal d);
-  Value(EnumMember m) noexcept;
-  Value(std::shared_ptr<const Object> o) noexcept;
+  Value(EnumMember m);
+  // A null pointer gives None.
+  Value(std::shared_ptr<const Object> o);
 
   static Value bytes(std::string data);
   static Value list(std::vector<Value> items);
@@ -235,6 +238,7 @@ class Value {
   std::string type_name() const;
 
  private:
+  friend class ValueInternals;
   struct IntTag {};
   Value(std::int64_t i, IntTag) noexcept;
   struct Heap;  // the payload of the kinds not held inline
@@ -247,6 +251,12 @@ class Value {
   std::shared_ptr<const Heap> heap_;
 };
 
+// The operations below walk nested containers to a depth of 1000 (as
+// Python's default recursion limit allows from a shallow stack); deeper
+// nesting raises RecursionError with Python's text ("maximum recursion depth
+// exceeded while getting the repr of an object", "... in comparison"), never
+// exhausts the stack. Destroying a value of any depth is safe.
+
 // Python's `==` and `!=`.
 bool operator==(const Value& a, const Value& b);
 // hash(x); TypeError "unhashable type: 'list'" for lists, dicts, sets and
@@ -256,9 +266,15 @@ std::size_t hash(const Value& v);
 // 'int'" (operand types in the given order) where Python has no order.
 bool less(const Value& a, const Value& b);
 
-// repr(x) and str(x), exactly as Python 3.11 prints them.
+// repr(x) and str(x), exactly as Python 3.11 prints them (format(x) with no
+// spec is str(x) for every kind here). An int of more than 4300 digits raises
+// Python's ValueError "Exceeds the limit (4300 digits) for integer string
+// conversion; use sys.set_int_max_str_digits() to increase the limit".
 std::string repr(const Value& v);
 std::string str(const Value& v);
+// Appending forms of repr and str, for callers building a longer text.
+void append_repr(std::string& out, const Value& v);
+void append_str(std::string& out, const Value& v);
 
 // ---------------------------------------------------------------------------
 // A dict: insertion order, any hashable key. Setting an equal key keeps the
@@ -279,6 +295,8 @@ class Dict {
   const Value* find(const Value& key) const;
   // The value of a text key, without building a Value.
   const Value* find(std::string_view key) const;
+  const Value* find(const std::string& key) const { return find(std::string_view(key)); }
+  const Value* find(const char* key) const { return find(std::string_view(key)); }
   bool contains(const Value& key) const { return find(key) != nullptr; }
   // del d[key]; false when absent.
   bool erase(const Value& key);
@@ -290,8 +308,10 @@ class Dict {
   auto end() const noexcept { return items().end(); }
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  friend class ValueInternals;
+  std::vector<std::pair<Value, Value>> items_;
+  std::vector<std::size_t> hashes_;   // of each item's key
+  std::vector<std::uint32_t> slots_;  // open addressing over items_ (0: empty), once there are many
 };
 
 // A set or frozenset's elements: insertion order, no two equal.
@@ -315,8 +335,10 @@ class Set {
   auto end() const noexcept { return items().end(); }
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  friend class ValueInternals;
+  std::vector<Value> items_;
+  std::vector<std::size_t> hashes_;
+  std::vector<std::uint32_t> slots_;
 };
 
 }  // namespace core::utils::value

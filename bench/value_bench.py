@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Times repr of a 1 MiB nested value in C++ against CPython's repr of the
+same value (run by hand).
+
+    bench/value_bench.py [BUILD_DIR]
+
+BUILD_DIR is a build configured with -DVXL_BUILD_BENCH=ON (default
+build/bench); the script builds the target value_bench there. The C++ side
+first checks that its text is the one CPython printed.
+"""
+import datetime
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TZ = datetime.timezone(datetime.timedelta(hours=1))
+
+
+def make_value(n):
+    rows = []
+    for i in range(n):
+        rows.append({
+            "id": i,
+            "name": f"item-{i}-\u00e9\u200b",
+            "weight": i * 0.37,
+            "tags": ("a", "b\n", "it's"),
+            "flags": [True, None, i % 7 == 0],
+            "sub": {"x": i * 1.5e-7, "y": -i, i: b"\x00\xff" + str(i).encode()},
+            "when": datetime.datetime(2024, 1 + i % 12, 1 + i % 28, i % 24, i % 60, tzinfo=TZ),
+        })
+    return rows
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "bench")
+    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
+        subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                        "-DVXL_BUILD_BENCH=ON", "-DVXL_BUILD_TESTS=OFF"], check=True)
+    subprocess.run(["ninja", "-C", build, "value_bench"], check=True, stdout=subprocess.DEVNULL)
+    n = 1
+    while len(repr(make_value(n))) < 1 << 20:
+        n *= 2
+    value = make_value(n)
+    text = repr(value)
+    times = []
+    for _ in range(30):
+        start = time.perf_counter()
+        repr(value)
+        times.append(time.perf_counter() - start)
+    py = statistics.median(times)
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "expected.txt")
+        with open(path, "w", encoding="utf-8", newline="") as f:
+            f.write(f"{n}\n{text}")
+        out = subprocess.run([os.path.join(build, "bench", "value_bench"), path, "30"], check=True,
+                             capture_output=True, text=True).stdout.split()
+        cpp = float(out[1])
+    print(f"rows {n}, repr {len(text.encode())} bytes")
+    print(f"CPython {sys.version.split()[0]} repr: median {py * 1000:.2f} ms")
+    print(f"C++ repr:              median {cpp * 1000:.2f} ms")
+    print(f"ratio (CPython / C++): {py / cpp:.1f}")
+
+
+if __name__ == "__main__":
+    main()
