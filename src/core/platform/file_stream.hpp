@@ -57,4 +57,32 @@ class FileWriter {
   std::intptr_t handle_;
 };
 
+// A file opened for appending bytes, created when missing (POSIX: mode 0666
+// less the umask). Every write goes to the end of the file, also when others
+// append to it. Windows: read, write and delete sharing, so that others may
+// read, append to, rename or delete it while it is open.
+class FileAppender {
+ public:
+  explicit FileAppender(const std::string& path);
+  ~FileAppender();
+  FileAppender(FileAppender&& other) noexcept;
+  FileAppender& operator=(FileAppender&& other) noexcept;
+  FileAppender(const FileAppender&) = delete;
+  FileAppender& operator=(const FileAppender&) = delete;
+
+  // Appends all `size` bytes with one system write where the system allows.
+  void write(const void* data, std::size_t size);
+  // The file's current size in bytes.
+  std::uint64_t size();
+  // Closes the file, reporting a failure to do so; the destructor closes
+  // silently when this was not called.
+  void close();
+  bool is_open() const noexcept;
+  const std::string& path() const noexcept { return path_; }
+
+ private:
+  std::string path_;
+  std::intptr_t handle_;
+};
+
 }  // namespace core::platform::file_stream

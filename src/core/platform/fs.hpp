@@ -97,6 +97,8 @@ void make_directory(const std::string& path);           // one level; FileExists
 void make_directories(const std::string& path);         // with missing parents; present is fine
 void remove_file(const std::string& path);
 void remove_directory(const std::string& path);         // empty folder only
+// Renames `from` to `to`, replacing a file of that name (os.replace).
+void replace(const std::string& from, const std::string& to);
 
 // Links, for tests and tools. A symbolic link on Windows may need a privilege
 // or developer mode; a junction needs neither. Outside Windows there are no

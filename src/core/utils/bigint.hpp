@@ -2,7 +2,8 @@
 
 // Python's int of any size, for the values beyond int64 (the dynamic value
 // holds smaller ones inline). Exact arithmetic and comparison; conversions
-// with Python's errors.
+// with Python's errors. A value is safe to read from any number of threads;
+// a moved-from value reads as 0. Memory exhaustion throws std::bad_alloc.
 
 #include <compare>
 #include <cstddef>

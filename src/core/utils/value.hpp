@@ -278,7 +278,10 @@ void append_str(std::string& out, const Value& v);
 
 // ---------------------------------------------------------------------------
 // A dict: insertion order, any hashable key. Setting an equal key keeps the
-// first key and replaces its value, as Python does.
+// first key and replaces its value, as Python does. Lookups hash the key once
+// and compare only keys of the same hash (a scan of up to 8 hashes, beyond
+// that an index), so they take constant time; erase rebuilds the index.
+// A Dict being filled belongs to one thread; once inside a Value it is read only.
 class Dict {
  public:
   Dict();
@@ -314,7 +317,8 @@ class Dict {
   std::vector<std::uint32_t> slots_;  // open addressing over items_ (0: empty), once there are many
 };
 
-// A set or frozenset's elements: insertion order, no two equal.
+// A set or frozenset's elements: insertion order, no two equal; lookups as
+// in Dict.
 class Set {
  public:
   Set();

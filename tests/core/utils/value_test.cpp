@@ -141,13 +141,6 @@ std::string outcome_of(F&& f) {
   }
 }
 
-// Until the decimal arithmetic has landed, rows that hold a decimal are left out.
-bool decimal_arithmetic_present() { return Decimal::parse("1").compare(BigInt(1)) == 0; }
-
-bool holds_decimal(const json::Value& d) {
-  return !decimal_arithmetic_present() && json::dump_compact(d).find("\"decimal\"") != std::string::npos;
-}
-
 std::string show(const json::Value& d) { return json::dump_one_line(d).substr(0, 200); }
 
 TEST(ValueFixtures, ReprStrAndTypeNamesMatchPython) {
@@ -155,7 +148,6 @@ TEST(ValueFixtures, ReprStrAndTypeNamesMatchPython) {
   ASSERT_GT(forms.size(), 140u);
   for (const auto& f : forms) {
     SCOPED_TRACE(show(*f.find("value")));
-    if (holds_decimal(*f.find("value"))) continue;
     const Value v = build(*f.find("value"));
     EXPECT_EQ(outcome_of([&] { return repr(v); }), expected_outcome(*f.find("repr")));
     EXPECT_EQ(outcome_of([&] { return str(v); }), expected_outcome(*f.find("str")));
@@ -171,7 +163,6 @@ TEST(ValueFixtures, ReprStrAndTypeNamesMatchPython) {
 TEST(ValueFixtures, EqualityAndHashesMatchPython) {
   for (const auto& row : fixtures().find("equality")->as_array()) {
     SCOPED_TRACE(show(*row.find("a")) + " == " + show(*row.find("b")));
-    if (holds_decimal(row)) continue;
     const Value a = build(*row.find("a"));
     const Value b = build(*row.find("b"));
     EXPECT_EQ(a == b, row.find("eq")->as_bool());
@@ -189,7 +180,6 @@ TEST(ValueFixtures, EqualityAndHashesMatchPython) {
 TEST(ValueFixtures, OrderMatchesPython) {
   for (const auto& row : fixtures().find("less")->as_array()) {
     SCOPED_TRACE(show(*row.find("a")) + " < " + show(*row.find("b")));
-    if (holds_decimal(row)) continue;
     const Value a = build(*row.find("a"));
     const Value b = build(*row.find("b"));
     EXPECT_EQ(outcome_of([&] { return less(a, b); }), expected_outcome(row));
@@ -322,6 +312,18 @@ TEST(ValueKinds, TextReprOfBadText) {
   EXPECT_EQ(repr(Value::bytes("\xFF")), "b'\\xff'");
 }
 
+TEST(ValueKinds, ContainersCompareTheSameElementAsEqualEvenWhenNaN) {
+  const Value nan(Decimal::parse("NaN"));
+  EXPECT_FALSE(nan == nan);  // x == x is False for a NaN
+  EXPECT_TRUE(Value::list({nan}) == Value::list({nan}));  // [x] == [x] is True: the same object
+  EXPECT_FALSE(Value::list({nan}) == Value::list({Value(Decimal::parse("NaN"))}));
+  Dict d;
+  d.set(nan, 1);
+  EXPECT_EQ(d.find(nan)->as_int(), 1);
+  EXPECT_EQ(d.find(Value(Decimal::parse("NaN"))), nullptr);
+  EXPECT_THROW(less(nan, Value(1)), core::utils::decimal::InvalidOperation);
+}
+
 // --- dicts and sets ------------------------------------------------------------
 
 TEST(ValueDict, EqualKeysKeepTheFirstKeyAndTheLastValue) {
@@ -329,9 +331,7 @@ TEST(ValueDict, EqualKeysKeepTheFirstKeyAndTheLastValue) {
   ASSERT_EQ(d.size(), 1u);
   EXPECT_TRUE(d.items()[0].first.is_int());
   EXPECT_EQ(d.find(Value(true))->as_text(), "c");
-  if (decimal_arithmetic_present()) {
-    EXPECT_EQ(d.find(Value(Decimal::from_int(1))), d.find(Value(1)));
-  }
+  EXPECT_EQ(d.find(Value(Decimal::from_int(1))), d.find(Value(1)));
   EXPECT_THROW(d.set(Value::list({}), 1), core::utils::TypeError);
   EXPECT_THROW(d.find(Value::dict({})), core::utils::TypeError);
 }

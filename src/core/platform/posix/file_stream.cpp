@@ -104,4 +104,50 @@ void FileWriter::close() {
   if (::close(fd) != 0 && errno != EINTR) utils::throw_errno(errno, path_);
 }
 
+FileAppender::FileAppender(const std::string& path)
+    : path_(path), handle_(open_or_throw(path, O_WRONLY | O_APPEND | O_CREAT, 0666)) {}
+
+FileAppender::~FileAppender() {
+  if (handle_ != kClosed) ::close(static_cast<int>(handle_));
+}
+
+FileAppender::FileAppender(FileAppender&& other) noexcept
+    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, kClosed)) {}
+
+FileAppender& FileAppender::operator=(FileAppender&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != kClosed) ::close(static_cast<int>(handle_));
+    path_ = std::move(other.path_);
+    handle_ = std::exchange(other.handle_, kClosed);
+  }
+  return *this;
+}
+
+void FileAppender::write(const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t put = ::write(static_cast<int>(handle_), bytes, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      utils::throw_errno(errno, path_);
+    }
+    bytes += put;
+    size -= static_cast<std::size_t>(put);
+  }
+}
+
+std::uint64_t FileAppender::size() {
+  struct stat info {};
+  if (::fstat(static_cast<int>(handle_), &info) != 0) utils::throw_errno(errno, path_);
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+void FileAppender::close() {
+  if (handle_ == kClosed) return;
+  const int fd = static_cast<int>(std::exchange(handle_, kClosed));
+  if (::close(fd) != 0 && errno != EINTR) utils::throw_errno(errno, path_);
+}
+
+bool FileAppender::is_open() const noexcept { return handle_ != kClosed; }
+
 }  // namespace core::platform::file_stream

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -323,6 +324,10 @@ void remove_file(const std::string& path) {
 
 void remove_directory(const std::string& path) {
   if (::rmdir(c_text(path)) != 0) throw_errno(errno, path);
+}
+
+void replace(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) throw_errno(errno, from);
 }
 
 }  // namespace core::platform::fs

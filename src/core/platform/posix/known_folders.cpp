@@ -6,18 +6,23 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 #include "core/platform/fs.hpp"
 #include "core/utils/errors.hpp"
+#include "core/utils/pystr.hpp"
+#include "core/utils/text.hpp"
 
 namespace core::platform::known_folders {
 
 namespace {
 
+// Nothing but white space by Python's str.isspace (U+001C..U+001F, U+0085,
+// U+00A0 and the other Unicode spaces count).
 bool blank(std::string_view text) {
-  for (char c : text) {
-    if (c != ' ' && (c < '\t' || c > '\r')) return false;
+  for (std::size_t i = 0; i < text.size();) {
+    if (!utils::pystr::isspace(utils::next_code_point(text, i))) return false;
   }
   return true;
 }
@@ -35,16 +40,31 @@ std::string home() {
   return found->pw_dir;
 }
 
+
+// An XDG folder: the variable unless it is unset or blank, else the fallback
+// under the home folder.
+std::string xdg_folder(const char* variable, std::initializer_list<std::string_view> fallback) {
+  const char* value = std::getenv(variable);
+  if (value != nullptr && !blank(value)) return value;
+  std::string path = home();
+  for (const auto part : fallback) path = fs::join(path, part);
+  return path;
+}
+
 }  // namespace
 
-std::string local_app_data() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg != nullptr && !blank(xdg)) return xdg;
-  return fs::join(fs::join(home(), ".local"), "share");
-}
+std::string local_app_data() { return xdg_folder("XDG_DATA_HOME", {".local", "share"}); }
 
 std::string user_data_dir(std::string_view appname, std::string_view) {
   return fs::join(local_app_data(), appname);
+}
+
+std::string user_config_dir(std::string_view appname, std::string_view) {
+  return fs::join(xdg_folder("XDG_CONFIG_HOME", {".config"}), appname);
+}
+
+std::string user_cache_dir(std::string_view appname, std::string_view) {
+  return fs::join(xdg_folder("XDG_CACHE_HOME", {".cache"}), appname);
 }
 
 }  // namespace core::platform::known_folders

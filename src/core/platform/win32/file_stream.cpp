@@ -119,4 +119,53 @@ void FileWriter::close() {
   if (!::CloseHandle(h)) utils::throw_winerror(::GetLastError(), path_);
 }
 
+FileAppender::FileAppender(const std::string& path)
+    : path_(path),
+      handle_(open_or_throw(path, FILE_APPEND_DATA | SYNCHRONIZE | FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL)) {}
+
+FileAppender::~FileAppender() {
+  if (handle_ != kClosed) ::CloseHandle(as_handle(handle_));
+}
+
+FileAppender::FileAppender(FileAppender&& other) noexcept
+    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, kClosed)) {}
+
+FileAppender& FileAppender::operator=(FileAppender&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != kClosed) ::CloseHandle(as_handle(handle_));
+    path_ = std::move(other.path_);
+    handle_ = std::exchange(other.handle_, kClosed);
+  }
+  return *this;
+}
+
+void FileAppender::write(const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const DWORD piece = size > kMaxPiece ? kMaxPiece : static_cast<DWORD>(size);
+    DWORD put = 0;
+    if (!::WriteFile(as_handle(handle_), bytes, piece, &put, nullptr)) {
+      utils::throw_winerror(::GetLastError(), path_);
+    }
+    bytes += put;
+    size -= put;
+  }
+}
+
+std::uint64_t FileAppender::size() {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(as_handle(handle_), &size)) utils::throw_winerror(::GetLastError(), path_);
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+void FileAppender::close() {
+  if (handle_ == kClosed) return;
+  HANDLE h = as_handle(std::exchange(handle_, kClosed));
+  if (!::CloseHandle(h)) utils::throw_winerror(::GetLastError(), path_);
+}
+
+bool FileAppender::is_open() const noexcept { return handle_ != kClosed; }
+
 }  // namespace core::platform::file_stream

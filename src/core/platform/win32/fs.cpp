@@ -495,6 +495,12 @@ void remove_directory(const std::string& path) {
   if (!RemoveDirectoryW(win_path(path).c_str())) throw_winerror(GetLastError(), path);
 }
 
+void replace(const std::string& from, const std::string& to) {
+  if (!MoveFileExW(win_path(from).c_str(), win_path(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    throw_winerror(GetLastError(), from);
+  }
+}
+
 void create_symlink(const std::string& target, const std::string& link, bool target_is_directory) {
   const std::wstring t = wide(target);
   const std::wstring l = win_path(link);

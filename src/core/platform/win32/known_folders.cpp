@@ -31,4 +31,12 @@ std::string user_data_dir(std::string_view appname, std::string_view appauthor) 
   return fs::join(fs::join(local_app_data(), appauthor), appname);
 }
 
+std::string user_config_dir(std::string_view appname, std::string_view appauthor) {
+  return user_data_dir(appname, appauthor);
+}
+
+std::string user_cache_dir(std::string_view appname, std::string_view appauthor) {
+  return fs::join(user_data_dir(appname, appauthor), "Cache");
+}
+
 }  // namespace core::platform::known_folders

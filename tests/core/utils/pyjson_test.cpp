@@ -1,0 +1,165 @@
+// json.loads and json.dumps against the answers of Python 3.11 (and of
+// pydantic 2's reader for the validation mode), recorded in
+// fixtures/pyjson_cases.json by tools/gen_pyjson_fixtures.py.
+#include "core/utils/pyjson.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/platform/fs.hpp"
+#include "support/python311.hpp"
+
+namespace pyjson = core::utils::pyjson;
+namespace value = core::utils::value;
+using value::Value;
+
+namespace {
+
+std::string fixture_path() { return std::string(VXL_SOURCE_DIR) + "/tests/core/utils/fixtures/pyjson_cases.json"; }
+
+const value::Dict& fixture() {
+  static const Value doc = pyjson::loads(core::platform::fs::read_file(fixture_path()));
+  return doc.as_dict();
+}
+
+const std::string& text_of(const value::Dict& d, std::string_view key) { return d.find(key)->as_text(); }
+
+// Runs one recorded reading.
+void check_load(const value::Dict& c, const pyjson::LoadOptions& options) {
+  const std::string& text = text_of(c, "text");
+  SCOPED_TRACE(text.size() > 80 ? text.substr(0, 80) + "..." : text);
+  if (const Value* error = c.find("error")) {
+    try {
+      pyjson::loads(text, options);
+      ADD_FAILURE() << "no error, expected " << error->as_text();
+    } catch (const core::utils::Error& e) {
+      EXPECT_EQ(e.type_name(), error->as_text());
+      EXPECT_EQ(e.message(), text_of(c, "message"));
+    }
+    return;
+  }
+  const Value v = pyjson::loads(text, options);
+  EXPECT_EQ(value::repr(v), text_of(c, "repr"));
+  EXPECT_EQ(v.type_name(), text_of(c, "type"));
+}
+
+}  // namespace
+
+TEST(PyJsonLoads, AgreesWithPython311) {
+  const auto& cases = fixture().find("loads")->as_sequence();
+  ASSERT_GT(cases.size(), 80u);
+  for (const Value& c : cases) check_load(c.as_dict(), {});
+}
+
+TEST(PyJsonLoads, ValidationModeAgreesWithPydantic) {
+  const auto& cases = fixture().find("validation")->as_sequence();
+  ASSERT_GT(cases.size(), 80u);
+  for (const Value& c : cases) check_load(c.as_dict(), {.mode = pyjson::Mode::validation});
+}
+
+TEST(PyJsonLoads, ValuesBeyondTheirText) {
+  // Lone surrogate escapes are kept as WTF-8 in Python mode, refused in validation mode.
+  EXPECT_EQ(pyjson::loads("\"\\ud800x\"").as_text(), "\xED\xA0\x80x");
+  EXPECT_THROW(pyjson::loads("\"\\ud800x\"", {.mode = pyjson::Mode::validation}), pyjson::JSONDecodeError);
+  // Big integers are exact up to Python's 4300 digits.
+  const std::string big(4300, '7');
+  EXPECT_EQ(pyjson::loads(big).as_big_int().to_string(), big);
+  EXPECT_EQ(pyjson::loads("-" + big, {.mode = pyjson::Mode::validation}).as_big_int().to_string(), "-" + big);
+  EXPECT_TRUE(std::isinf(pyjson::loads("1e400", {.mode = pyjson::Mode::validation}).as_float()));
+  EXPECT_TRUE(std::isnan(pyjson::loads("NaN", {.mode = pyjson::Mode::validation}).as_float()));
+  // Deep nesting is refused without exhausting the stack, and the limit is a setting.
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  EXPECT_THROW(pyjson::loads(deep), core::utils::RecursionError);
+  EXPECT_THROW(pyjson::loads("[[[]]]", {.max_depth = 2}), core::utils::RecursionError);
+  EXPECT_NO_THROW(pyjson::loads("[[[]]]", {.max_depth = 3}));
+  try {
+    pyjson::loads("{\"a\" 1}");
+    FAIL();
+  } catch (const pyjson::JSONDecodeError& e) {
+    EXPECT_EQ(e.msg(), "Expecting ':' delimiter");
+    EXPECT_EQ(e.pos(), 5u);
+    EXPECT_EQ(e.lineno(), 1u);
+    EXPECT_EQ(e.colno(), 6u);
+  }
+}
+
+TEST(PyJsonDumps, AgreesWithPython311) {
+  const auto& cases = fixture().find("dumps")->as_sequence();
+  ASSERT_GT(cases.size(), 300u);
+  for (const Value& item : cases) {
+    const auto& c = item.as_dict();
+    const auto& o = c.find("options")->as_dict();
+    pyjson::DumpOptions options;
+    if (const Value* indent = o.find("indent")) {
+      options.indent = indent->is_text() ? indent->as_text() : pyjson::indent_spaces(static_cast<int>(indent->as_int()));
+    }
+    if (const Value* seps = o.find("separators")) {
+      options.separators = {seps->as_sequence()[0].as_text(), seps->as_sequence()[1].as_text()};
+    }
+    if (const Value* v = o.find("sort_keys")) options.sort_keys = v->as_bool();
+    if (const Value* v = o.find("ensure_ascii")) options.ensure_ascii = v->as_bool();
+    if (const Value* v = o.find("allow_nan")) options.allow_nan = v->as_bool();
+    SCOPED_TRACE(text_of(c, "text") + " " + pyjson::dumps(c.find("options")->is_none() ? Value() : *c.find("options")));
+    const Value input = pyjson::loads(text_of(c, "text"));
+    if (const Value* error = c.find("error")) {
+      try {
+        pyjson::dumps(input, options);
+        ADD_FAILURE() << "no error";
+      } catch (const core::utils::Error& e) {
+        EXPECT_EQ(e.type_name(), error->as_text());
+        EXPECT_EQ(e.message(), text_of(c, "message"));
+      }
+      continue;
+    }
+    EXPECT_EQ(pyjson::dumps(input, options), text_of(c, "out"));
+  }
+}
+
+TEST(PyJsonDumps, KeysContainersAndTheDefaultHook) {
+  using value::Dict;
+  const Value keys = Value::dict(Dict{{2, "i"}, {2.5, "f"}, {true, "t"}, {Value(), "n"}, {"s", "s"}});
+  EXPECT_EQ(pyjson::dumps(keys), R"({"2": "i", "2.5": "f", "true": "t", "null": "n", "s": "s"})");
+  // Python sorts the original keys: no order between str and int.
+  try {
+    pyjson::dumps(Value::dict(Dict{{"a", 1}, {1, 2}}), {.sort_keys = true});
+    FAIL();
+  } catch (const core::utils::TypeError& e) {
+    EXPECT_EQ(e.message(), "'<' not supported between instances of 'int' and 'str'");
+  }
+  EXPECT_EQ(pyjson::dumps(Value::dict(Dict{{3, 1}, {1.5, 2}, {false, 3}}), {.sort_keys = true}),
+            R"({"false": 3, "1.5": 2, "3": 1})");
+  try {
+    pyjson::dumps(Value::dict(Dict{{Value::tuple({Value(1)}), 1}}));
+    FAIL();
+  } catch (const core::utils::TypeError& e) {
+    EXPECT_EQ(e.message(), "keys must be str, int, float, bool or None, not tuple");
+  }
+  EXPECT_EQ(pyjson::dumps(Value::tuple({Value(1), Value("a")})), R"([1, "a"])");
+  try {
+    pyjson::dumps(Value::set(value::Set{Value(1)}));
+    FAIL();
+  } catch (const core::utils::TypeError& e) {
+    EXPECT_EQ(e.message(), "Object of type set is not JSON serializable");
+  }
+  EXPECT_THROW(pyjson::dumps(Value::mappingproxy(Dict{})), core::utils::TypeError);
+  const auto hook = [](const Value& v) -> Value {
+    if (v.is_set()) return Value::list(v.as_set().items());
+    throw core::utils::TypeError("unexpected");
+  };
+  EXPECT_EQ(pyjson::dumps(Value::list({Value::set(value::Set{Value(2), Value(1)})}), {.default_hook = hook}),
+            "[[2, 1]]");
+  // A hook that never ends is cut off.
+  const auto forever = [](const Value& v) -> Value { return v; };
+  EXPECT_THROW(pyjson::dumps(Value::set(value::Set{}), {.default_hook = forever}), core::utils::RecursionError);
+}
+
+// The committed answers are those of the Python 3.11 at hand.
+TEST(PyJsonFixtures, MatchLivePython311) {
+  const auto& python = vxl_test::find_python311();
+  if (python.program.empty()) GTEST_SKIP() << python.why_not;
+  const std::string script = core::platform::fs::read_file(std::string(VXL_SOURCE_DIR) + "/tools/gen_pyjson_fixtures.py");
+  const std::string live = vxl_test::run_python311(script, {"-"});
+  EXPECT_TRUE(live == core::platform::fs::read_file(fixture_path()))
+      << "tests/core/utils/fixtures/pyjson_cases.json is stale: run " << text_of(fixture(), "command");
+}
