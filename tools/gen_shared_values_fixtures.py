@@ -546,6 +546,209 @@ def canonical_cases():
     return [{"value": v, "expect": canonical_forms(build(v))} for v in CANONICAL]
 
 
+# ---------------------------------------------------------------------------
+# Parsed values and the policy range check, in a contract of the validation
+# library (pydantic 2.13.4).
+def parse_float(v):
+    if v is None:
+        return None
+    if isinstance(v, (int, float)):
+        try:
+            return float(v)
+        except OverflowError as exc:  # would escape validation: a value error of the field instead
+            raise ValueError(str(exc)) from exc
+    s = str(v).strip()
+    if not s:
+        return None
+    return float(s.replace(",", ""))
+
+
+def parse_int(v):
+    if v is None:
+        return None
+    if isinstance(v, bool):
+        return int(v)
+    if isinstance(v, int):
+        return v
+    s = str(v).strip()
+    if not s:
+        return None
+    return int(s.replace(",", ""))
+
+
+def parse_bool(v):
+    if v is None:
+        return None
+    if isinstance(v, bool):
+        return v
+    if isinstance(v, (int, float)):
+        return v != 0
+    s = str(v).strip().lower()
+    if not s:
+        return None
+    return to_bool(s)
+
+
+def in_policy_range(policy_type, min_value, max_value, field_name, *, value_converter=None,
+                    context_key="validation_policy"):
+    def check(value, info):
+        if value is None:
+            return value
+        ctx = info.context
+        if not isinstance(ctx, dict):
+            raise ValueError(f"Missing validation context for '{field_name}'.")
+        policy = ctx.get(context_key)
+        if not isinstance(policy, policy_type):
+            raise ValueError(f"Missing or malformed validation policy for '{field_name}'.")
+        try:
+            if value_converter is not None:
+                comparable = value_converter(value)
+            else:
+                try:
+                    comparable = float(value)
+                except OverflowError as exc:  # as in parse_float
+                    raise ValueError(str(exc)) from exc
+            lo = min_value(policy)
+            hi = max_value(policy)
+        except (TypeError, ValueError) as exc:
+            raise ValueError(f"{value} is not valid for '{field_name}'.") from exc
+        if lo <= comparable <= hi:
+            return value
+        raise ValueError(f"{comparable} is out of range [{lo}, {hi}] for field '{field_name}'.")
+    return check
+
+
+class Policy:
+    def __init__(self, lo, hi, ilo, ihi):
+        self.lo, self.hi, self.ilo, self.ihi = lo, hi, ilo, ihi
+
+
+class DerivedPolicy(Policy):
+    pass
+
+
+class OtherPolicy:
+    pass
+
+
+def policy_cases():
+    import pydantic
+    from typing import Annotated, Optional
+    from pydantic import AfterValidator, BaseModel, BeforeValidator, Field
+
+    if pydantic.VERSION != "2.13.4":
+        sys.exit("gen_shared_values_fixtures.py needs pydantic 2.13.4, not " + pydantic.VERSION)
+
+    ParsedFloat = Annotated[float, BeforeValidator(parse_float)]
+    OptionalParsedFloat = Annotated[Optional[float], BeforeValidator(parse_float)]
+    OptionalNonNegativeParsedFloat = Annotated[Optional[Annotated[float, Field(ge=0, allow_inf_nan=False)]],
+                                               BeforeValidator(parse_float)]
+    ParsedInt = Annotated[int, BeforeValidator(parse_int)]
+    OptionalParsedInt = Annotated[Optional[int], BeforeValidator(parse_int)]
+    ParsedBool = Annotated[bool, BeforeValidator(parse_bool)]
+    OptionalParsedBool = Annotated[Optional[bool], BeforeValidator(parse_bool)]
+
+    class Item(BaseModel):
+        pf: ParsedFloat = 0.0
+        opf: OptionalParsedFloat = None
+        onn: OptionalNonNegativeParsedFloat = None
+        pi: ParsedInt = 0
+        opi: OptionalParsedInt = None
+        pb: ParsedBool = False
+        opb: OptionalParsedBool = None
+        weight: Annotated[OptionalParsedFloat,
+                          AfterValidator(in_policy_range(Policy, lambda p: p.lo, lambda p: p.hi, "Weight"))] = None
+        count: Annotated[OptionalParsedInt,
+                         AfterValidator(in_policy_range(Policy, lambda p: p.ilo, lambda p: p.ihi, "Count"))] = None
+        label: Annotated[Optional[str],
+                         AfterValidator(in_policy_range(Policy, lambda p: p.lo, lambda p: p.hi, "Label"))] = None
+        conv: Annotated[Optional[str],
+                        AfterValidator(in_policy_range(Policy, lambda p: p.ilo, lambda p: p.ihi, "Length",
+                                                       value_converter=len, context_key="p"))] = None
+
+    def context(c):
+        if c[0] == "none":
+            return None
+        if c[0] == "list":
+            return []
+        if c[0] == "empty":
+            return {}
+        if c[0] == "other":
+            return {"validation_policy": OtherPolicy(), "p": OtherPolicy()}
+        cls = DerivedPolicy if c[0] == "derived" else Policy
+        pol = cls(*[build(x) for x in c[1:5]])
+        return {"validation_policy": pol, "p": pol}
+
+    POLICY = ["policy", F(0.0), F(350.0), I_(0), I_(10)]
+    DERIVED = ["derived", F(0.0), F(350.0), I_(0), I_(10)]
+    INT_LIMITS = ["policy", I_(0), I_(350), I_(0), F(10.5)]
+    BAD_LIMITS = ["policy", T("x"), F(350.0), I_(0), I_(10)]
+    inputs = [
+        ({"pf": T(" 1,234.5 ")}, ["none"]), ({"pf": T("1,5")}, ["none"]), ({"pf": T("1,2,3")}, ["none"]),
+        ({"pf": T("1e3")}, ["none"]), ({"pf": T("-Infinity")}, ["none"]), ({"pf": TRUE}, ["none"]),
+        ({"pf": T("   ")}, ["none"]), ({"pf": NONE}, ["none"]), ({"pf": T("12abc")}, ["none"]),
+        ({"pf": T("1,2.3.4")}, ["none"]), ({"pf": T("nan")}, ["none"]), ({"pf": T("1__0")}, ["none"]),
+        ({"pf": T("1_0")}, ["none"]), ({"pf": I_(10**400)}, ["none"]), ({"pf": ["list", [I_(1)]]}, ["none"]),
+        ({"pf": ["decimal", "2.50"]}, ["none"]), ({"pf": T("١٢")}, ["none"]), ({"pf": ["enum", "S", "shaft"]}, ["none"]),
+        ({"opf": T("")}, ["none"]), ({"opf": NONE}, ["none"]), ({"opf": T(" 2.5 ")}, ["none"]),
+        ({"onn": T("-0.5")}, ["none"]), ({"onn": T("inf")}, ["none"]), ({"onn": T("nan")}, ["none"]),
+        ({"onn": T("0")}, ["none"]), ({"onn": T(" ")}, ["none"]), ({"onn": F(-0.0)}, ["none"]),
+        ({"onn": I_(-3)}, ["none"]),
+        ({"pi": T("1,000")}, ["none"]), ({"pi": T(" +42 ")}, ["none"]), ({"pi": T("007")}, ["none"]),
+        ({"pi": TRUE}, ["none"]), ({"pi": F(2.0)}, ["none"]), ({"pi": F(2.5)}, ["none"]), ({"pi": T("2.5")}, ["none"]),
+        ({"pi": T("")}, ["none"]), ({"pi": NONE}, ["none"]), ({"pi": I_(10**30)}, ["none"]), ({"pi": T("1_000")}, ["none"]),
+        ({"pi": T("-0")}, ["none"]), ({"pi": ["enum", "I", "b"]}, ["none"]),
+        ({"opi": T("")}, ["none"]), ({"opi": T("2.0")}, ["none"]), ({"opi": T("12,345,678")}, ["none"]),
+        ({"pb": T(" Yes ")}, ["none"]), ({"pb": T("no")}, ["none"]), ({"pb": T("off")}, ["none"]),
+        ({"pb": T("maybe")}, ["none"]), ({"pb": I_(2)}, ["none"]), ({"pb": F(-0.5)}, ["none"]), ({"pb": F(0.0)}, ["none"]),
+        ({"pb": F(float("nan"))}, ["none"]), ({"pb": T("  ")}, ["none"]), ({"pb": NONE}, ["none"]),
+        ({"pb": T("ON")}, ["none"]), ({"opb": T("")}, ["none"]), ({"opb": T("1")}, ["none"]),
+        ({"pf": T("x"), "pi": T("y"), "pb": NONE, "onn": T("-1")}, ["none"]),
+        ({"weight": F(400.0)}, POLICY), ({"weight": F(350.0)}, POLICY), ({"weight": F(0.0)}, POLICY),
+        ({"weight": F(-5.0)}, POLICY), ({"weight": T("nan")}, POLICY), ({"weight": NONE}, ["none"]),
+        ({"weight": T("")}, ["none"]), ({"weight": F(1.0)}, ["none"]), ({"weight": F(1.0)}, ["list"]),
+        ({"weight": F(1.0)}, ["empty"]), ({"weight": F(1.0)}, ["other"]), ({"weight": F(400.0)}, DERIVED),
+        ({"weight": F(1.0)}, DERIVED), ({"weight": F(1e-05)}, INT_LIMITS), ({"weight": F(351.0)}, INT_LIMITS),
+        ({"weight": F(1.0)}, BAD_LIMITS), ({"weight": T("1,234")}, POLICY), ({"weight": I_(10**400)}, POLICY),
+        ({"count": T("11")}, POLICY), ({"count": T("10")}, POLICY), ({"count": T("11")}, INT_LIMITS),
+        ({"count": I_(10**400)}, POLICY),
+        ({"label": T("12")}, POLICY), ({"label": T(" 12 ")}, POLICY), ({"label": T("abc")}, POLICY),
+        ({"label": T("1,5")}, POLICY), ({"label": T("400")}, POLICY), ({"label": T("1e-7")}, POLICY),
+        ({"conv": T("abc")}, POLICY), ({"conv": T("abcdefghijk")}, POLICY), ({"conv": T("abc")}, ["empty"]),
+        ({"weight": F(400.0), "count": T("x"), "label": T("abc")}, POLICY),
+    ]
+    out = []
+    for fields, ctx in inputs:
+        data = {k: build(v) for k, v in fields.items()}
+        case = {"input": [[k, v] for k, v in fields.items()], "context": ctx}
+        try:
+            item = Item.model_validate(data, context=context(ctx))
+            case["expect"] = {"repr": repr(item)}
+        except pydantic.ValidationError as e:
+            case["expect"] = {"errors": [[err["type"], ".".join(str(x) for x in err["loc"]), err["msg"]]
+                                         for err in e.errors()]}
+        except TypeError as e:  # limits of no order with the value: not a field error
+            case["expect"] = {"raises": f"TypeError: {e}"}
+        out.append(case)
+    return out
+
+
+def parser_cases():
+    values = [T(" 1,234.5 "), T("1,5"), T("1,2,3"), T("1e3"), T("-Infinity"), TRUE, FALSE, T("   "), T("12abc"),
+              T("1.2.3"), T("1,2.3.4"), NONE, I_(7), I_(10**400), F(2.5), T("2.0"), T(" +42 "), T("007"), T("1,000"),
+              F(2.0), T("2.5"), T(" Yes "), T("no"), T("maybe"), I_(2), F(-0.5), F(0.0), F(float("nan")),
+              T("1__0"), T("_1"), T("1_"), ["decimal", "1.5"], ["list", [I_(1)]], T(" 12 "),
+              T("١٢"), T("infinity"), T("+nan"), T("0x10"), ["enum", "I", "b"], ["enum", "S", "shaft"]]
+    out = []
+    for v in values:
+        x = build(v)
+        out.append({"value": v,
+                    "parse_float": outcome(lambda: repr(parse_float(x))),
+                    "parse_int": outcome(lambda: repr(parse_int(x))),
+                    "parse_bool": outcome(lambda: repr(parse_bool(x)))})
+    return out
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--canonical":
         with open(sys.argv[2], encoding="utf-8") as f:
@@ -561,6 +764,8 @@ def main():
         "text": text_cases(),
         "signing": signing_cases(),
         "canonical": canonical_cases(),
+        "parsers": parser_cases(),
+        "policy": policy_cases(),
     }
     with open(output, "w", encoding="utf-8", newline="\n") as f:
         json.dump(data, f, ensure_ascii=True, indent=1, sort_keys=True)
