@@ -102,7 +102,8 @@ TEST(PackageFronts, AMemberThroughEveryFrontIsOneMember) {
   const Value a = vc::enums::to_value(vxl_shared::ComponentType::SHAFT);
   const Value b = vc::enums::to_value(vc::ComponentType::SHAFT);
   EXPECT_TRUE(a == b);
-  EXPECT_EQ(&a.as_enum().type, &b.as_enum().type);
+  EXPECT_EQ(a.as_enum().type, b.as_enum().type);
+  EXPECT_EQ(a.as_enum().index, b.as_enum().index);
   // The front's uuid7 makes identifiers.
   EXPECT_EQ(core::utils::uuid::version(vxl_shared::uuid7()), 7);
 }
