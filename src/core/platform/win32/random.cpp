@@ -1,9 +1,9 @@
 #include <windows.h>
 #include <bcrypt.h>
 
-#include "core/platform/random.hpp"
 #include <string>
 
+#include "core/platform/random.hpp"
 #include "core/utils/errors.hpp"
 
 namespace core::platform {
