@@ -2,8 +2,11 @@
 // 100,000 records (UUID key, text, scaled integer, date-time) inserted in one
 // transaction, then read back with every value converted. Prints the times
 // and the ratios: records_bench FOLDER [COUNT]
+// Build: cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVXL_BUILD_BENCH=ON
+//        && ninja -C build/bench records_bench
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -43,6 +46,13 @@ class UuidBlob final : public ColumnType {
   SqlValue bind(const Datum& v) const override {
     const auto& u = std::get<uu::Uuid>(v);
     return Blob{std::string(reinterpret_cast<const char*>(u.bytes.data()), 16)};
+  }
+  Datum result_view(const SqlView& s) const override {
+    const auto* v = std::get_if<BlobView>(&s);
+    if (!v || v->bytes.size() != 16) throw core::utils::ValueError("UUID BLOB from DB was not 16 bytes");
+    uu::Uuid u;
+    for (std::size_t i = 0; i < 16; ++i) u.bytes[i] = static_cast<std::uint8_t>(v->bytes[i]);
+    return u;
   }
   Datum result(const SqlValue& s) const override {
     const auto& b = std::get<Blob>(s).bytes;
@@ -192,14 +202,19 @@ int main(int argc, char** argv) {
   try {
     const std::string folder = argv[1];
     const auto data = rows(count);
-    const std::string raw_db = fresh(folder + "/raw.db");
-    const std::string layer_db = fresh(folder + "/layer.db");
-    // Warm both paths once on a small set, then measure.
-    const double raw_in = raw_insert(raw_db, data);
-    const double layer_in = layer_insert(layer_db, data);
-    const double raw_out = raw_read(raw_db, data.size());
-    const double layer_out = layer_read(layer_db, data);
-    std::printf("%d records\n", count);
+    // Alternating rounds on fresh files; the best time of each path counts, as
+    // the machine's other work only ever adds time.
+    constexpr int kRounds = 3;
+    double raw_in = 1e9, layer_in = 1e9, raw_out = 1e9, layer_out = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+      const std::string raw_db = fresh(folder + "/raw.db");
+      const std::string layer_db = fresh(folder + "/layer.db");
+      raw_in = std::min(raw_in, raw_insert(raw_db, data));
+      layer_in = std::min(layer_in, layer_insert(layer_db, data));
+      raw_out = std::min(raw_out, raw_read(raw_db, data.size()));
+      layer_out = std::min(layer_out, layer_read(layer_db, data));
+    }
+    std::printf("%d records, best of %d rounds\n", count, kRounds);
     std::printf("insert: raw %.3f s, layer %.3f s, ratio %.2f\n", raw_in, layer_in, layer_in / raw_in);
     std::printf("read:   raw %.3f s, layer %.3f s, ratio %.2f\n", raw_out, layer_out, layer_out / raw_out);
   } catch (const std::exception& e) {

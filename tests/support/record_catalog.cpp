@@ -45,6 +45,13 @@ class UuidBlob final : public ColumnType {
     if (const auto* t = std::get_if<std::string>(&v)) return bind(uuid_from_text(*t));
     throw core::utils::ValueError("not a UUID");
   }
+  Datum result_view(const SqlView& s) const override {
+    const auto* v = std::get_if<BlobView>(&s);
+    if (!v || v->bytes.size() != 16) throw core::utils::ValueError("UUID BLOB from DB was not 16 bytes");
+    uu::Uuid u;
+    for (std::size_t i = 0; i < 16; ++i) u.bytes[i] = static_cast<std::uint8_t>(v->bytes[i]);
+    return u;
+  }
   Datum result(const SqlValue& s) const override {
     const auto* b = std::get_if<Blob>(&s);
     if (!b || b->bytes.size() != 16) throw core::utils::ValueError("UUID BLOB from DB was not 16 bytes");

@@ -38,6 +38,16 @@ SqlValue read_column(const sqlite::Statement& st, int i) {
   }
 }
 
+SqlView view_column(const sqlite::Statement& st, int i) {
+  switch (st.column_type(i)) {
+    case sqlite::ColumnType::integer: return st.column_int64(i);
+    case sqlite::ColumnType::real: return st.column_double(i);
+    case sqlite::ColumnType::text: return st.column_bytes_view(i);
+    case sqlite::ColumnType::blob: return BlobView{st.column_bytes_view(i)};
+    default: return std::monostate{};
+  }
+}
+
 // Reads into a kept value, reusing its buffer.
 void read_into(const sqlite::Statement& st, int i, SqlValue& out) {
   switch (st.column_type(i)) {
@@ -128,10 +138,7 @@ struct Session::Impl {
   static sqlite::Statement& prepared(Session& s, const std::string& sql) {
     auto& cache = s.cache();
     auto it = cache.find(sql);
-    if (it != cache.end()) {
-      it->second->reset();
-      return *it->second;
-    }
+    if (it != cache.end()) return *it->second;  // reset after its last use
     if (cache.size() >= 128) cache.clear();
     auto st = std::make_unique<sqlite::Statement>(*s.connection_, sql);
     return *cache.emplace(sql, std::move(st)).first->second;
@@ -211,13 +218,13 @@ struct Session::Impl {
     LoadShape shape;
     int offset = 0;
     std::vector<int> pk;  // result columns of the base key
-    std::pair<const Mapper*, std::vector<SqlValue>> probe;  // kept between rows
+    std::vector<SqlValue> probe;  // the key buffer, kept between rows
     int discriminator = -1;
     std::map<const Mapper*, Positions> cache;
   };
 
   static EntityReader reader(const Mapper& m, bool polymorphic, const Alias* alias, int offset) {
-    EntityReader r{&m, load_shape(m, polymorphic, alias), offset, {}, {&m.base(), {}}, -1, {}};
+    EntityReader r{&m, load_shape(m, polymorphic, alias), offset, {}, {}, -1, {}};
     Positions base = positions(r.shape, m, offset);
     for (const auto* a : m.primary_key()) r.pk.push_back(base[a->slot]);
     if (m.discriminator()) r.discriminator = base[m.discriminator()->slot];
@@ -231,13 +238,16 @@ struct Session::Impl {
       const int p = pos[a.slot];
       if (p < 0) continue;
       if (only_unloaded && rec.loaded_[a.slot]) continue;
-      rec.values_[a.slot] = to_datum(a.expression().column().type, read_column(st, p));
+      const SqlView v = view_column(st, p);
+      const ColumnTypePtr& type = a.expression().column().type;
+      if (std::holds_alternative<std::monostate>(v)) rec.values_[a.slot] = std::monostate{};
+      else rec.values_[a.slot] = type->result_view(v);
       rec.loaded_[a.slot] = true;
     }
   }
 
   static RecordPtr instance(Session& s, EntityReader& er, const sqlite::Statement& st) {
-    auto& key = er.probe.second;
+    auto& key = er.probe;
     key.resize(er.pk.size());
     bool all_null = true;
     for (std::size_t k = 0; k < er.pk.size(); ++k) {
@@ -254,7 +264,8 @@ struct Session::Impl {
         if (m->isa(*er.mapper)) concrete = m;
       }
     }
-    auto it = s.identity_map_.find(er.probe);
+    const Mapper& base = er.mapper->base();
+    auto it = s.identity_map_.find(Session::IdentityKey{&base, &key});
     auto pos_it = er.cache.find(concrete);
     if (pos_it == er.cache.end()) pos_it = er.cache.emplace(concrete, positions(er.shape, *concrete, er.offset)).first;
     if (it != s.identity_map_.end()) {
@@ -267,7 +278,7 @@ struct Session::Impl {
     rec->status_ = RecordStatus::persistent;
     rec->identity_ = key;
     rec->order_ = ++s.order_counter_;
-    s.identity_map_.emplace(er.probe, rec);
+    s.identity_map_.emplace(Session::IdentityKey{&base, &rec->identity_}, rec);
     return rec;
   }
 
@@ -303,12 +314,20 @@ struct Session::Impl {
         o += r ? static_cast<int>(r->shape.columns.size()) : 1;
       }
     }
+    // Records are kept for eager loading only when some relationship could load.
+    bool collect = false;
+    for (const auto& r : readers) {
+      if (!eager || !r) continue;
+      if (!r->mapper->relationships().empty()) collect = true;
+      for (const Mapper* d : r->mapper->descendants())
+        if (!d->relationships().empty()) collect = true;
+    }
     std::vector<RecordPtr> loaded;
     run(s, compiled.sql, compiled.parameters, [&](const sqlite::Statement& st) {
       if (sink) {
         RecordPtr rec = instance(s, *readers.front(), st);
-        sink->push_back(rec);
-        if (rec) loaded.push_back(std::move(rec));
+        if (rec && collect) loaded.push_back(rec);
+        sink->push_back(std::move(rec));
         return;
       }
       std::vector<Cell> row;
@@ -316,7 +335,7 @@ struct Session::Impl {
       for (std::size_t i = 0; i < readers.size(); ++i) {
         if (readers[i]) {
           RecordPtr rec = instance(s, *readers[i], st);
-          if (rec) loaded.push_back(rec);
+          if (rec && collect) loaded.push_back(rec);
           row.push_back(Cell{std::monostate{}, std::move(rec)});
         } else {
           row.push_back(Cell{to_datum(types[i], read_column(st, starts[i])), nullptr});
@@ -324,8 +343,7 @@ struct Session::Impl {
       }
       result.rows_.push_back(std::move(row));
     });
-    if (eager && !loaded.empty() &&
-        std::any_of(loaded.begin(), loaded.end(), [](const RecordPtr& r) { return !r->mapper_->relationships().empty(); })) {
+    if (!loaded.empty()) {
       std::vector<const Relationship*> requested;
       for (const auto& e : sel.eager_loads()) requested.push_back(e.relationship);
       eager_load(s, std::move(loaded), requested);
@@ -412,7 +430,7 @@ struct Session::Impl {
           continue;
         }
         if (by_pk) {
-          auto it = s.identity_map_.find({&target.base(), key});
+          auto it = s.identity_map_.find(Session::IdentityKey{&target.base(), &key});
           if (it != s.identity_map_.end()) {
             RecordAccess::put_one(*r, rel, it->second);
             continue;
@@ -602,9 +620,11 @@ struct Session::Impl {
   }
 
   static void insert_row(Session& s, Record& r, const Table& t) {
-    std::vector<std::string> names;
     std::vector<SqlValue> params;
+    params.reserve(t.columns().size());
     std::optional<std::size_t> rowid_slot;
+    std::vector<bool> included(t.columns().size(), false);
+    std::uint64_t mask = 0;
     for (std::size_t ci = 0; ci < t.columns().size(); ++ci) {
       const Column& c = t.column(ci);
       auto slot = slot_for(r, t, ci);
@@ -617,20 +637,21 @@ struct Session::Impl {
         if (t.primary_key().size() == 1 && t.primary_key().front() == ci && c.type->ddl() == "INTEGER") rowid_slot = slot;
         continue;
       }
-      names.push_back(c.name);
+      included[ci] = true;
+      if (ci < 64) mask |= std::uint64_t{1} << ci;
       params.push_back(c.type->bind(r.values_[*slot]));
     }
-    std::string sql = "INSERT INTO " + t.name();
-    if (names.empty()) {
-      sql += " DEFAULT VALUES";
-    } else {
-      sql += " (";
-      std::string marks;
-      for (std::size_t i = 0; i < names.size(); ++i) {
-        sql += (i ? ", " : "") + names[i];
-        marks += i ? ", ?" : "?";
+    // One text per table and set of columns.
+    std::string fallback;
+    std::string& sql = t.columns().size() <= 64 ? s.insert_sql_[{&t, mask}] : fallback;
+    if (sql.empty()) {
+      std::string names, marks;
+      for (std::size_t ci = 0; ci < t.columns().size(); ++ci) {
+        if (!included[ci]) continue;
+        names += (names.empty() ? "" : ", ") + t.column(ci).name;
+        marks += marks.empty() ? "?" : ", ?";
       }
-      sql += ") VALUES (" + marks + ")";
+      sql = "INSERT INTO " + t.name() + (names.empty() ? std::string(" DEFAULT VALUES") : " (" + names + ") VALUES (" + marks + ")");
     }
     run(s, sql, params);
     if (rowid_slot) {
@@ -723,8 +744,11 @@ struct Session::Impl {
         if (!r->loaded_[i]) r->loaded_[i] = true;
       r->identity_ = identity_of(*r);
       r->clear_changes();
-      auto [it, inserted] = s.identity_map_.emplace(std::make_pair(&r->mapper_->base(), r->identity_), r);
-      if (!inserted) it->second = r;
+      const Session::IdentityKey key{&r->mapper_->base(), &r->identity_};
+      if (!s.identity_map_.emplace(key, r).second) {
+        s.identity_map_.erase(key);
+        s.identity_map_.emplace(key, r);
+      }
       tx.new_.push_back(r);
     }
     for (const auto& r : s.touched_) {
@@ -734,7 +758,7 @@ struct Session::Impl {
     }
     for (const auto& d : s.deleting_) {
       d->status_ = RecordStatus::deleted;
-      s.identity_map_.erase({&d->mapper_->base(), d->identity_});
+      s.identity_map_.erase(Session::IdentityKey{&d->mapper_->base(), &d->identity_});
       tx.deleted_.push_back(d);
     }
     for (auto* list : {&s.pending_, &s.touched_, &s.deleting_})
@@ -776,7 +800,10 @@ struct Session::Impl {
     for (auto& r : s.pending_) gone.push_back(r);
     for (auto& r : gone) {
       if (r->session_ != &s) continue;
-      if (!r->identity_.empty()) s.identity_map_.erase({&r->mapper_->base(), r->identity_});
+      if (!r->identity_.empty()) {
+        auto it = s.identity_map_.find(Session::IdentityKey{&r->mapper_->base(), &r->identity_});
+        if (it != s.identity_map_.end() && it->second == r) s.identity_map_.erase(it);
+      }
       r->identity_.clear();
       detach(s, *r, RecordStatus::transient);
       erase_ptr(s.touched_, r.get());
@@ -788,7 +815,8 @@ struct Session::Impl {
       if (r->identity_.empty()) continue;
       r->session_ = &s;
       r->status_ = RecordStatus::persistent;
-      s.identity_map_[{&r->mapper_->base(), r->identity_}] = r;
+      s.identity_map_.erase(Session::IdentityKey{&r->mapper_->base(), &r->identity_});
+      s.identity_map_.emplace(Session::IdentityKey{&r->mapper_->base(), &r->identity_}, r);
     }
     s.deleting_.clear();
     std::vector<RecordPtr> to_expire;
@@ -870,17 +898,17 @@ void Transaction::rollback() {
 
 // ------------------------------------------------------------------ Session
 
-std::size_t Session::IdentityHash::operator()(const std::pair<const Mapper*, std::vector<SqlValue>>& key) const noexcept {
-  std::size_t h = std::hash<const void*>{}(key.first);
-  for (const auto& v : key.second) {
+Session::IdentityKey::IdentityKey(const Mapper* m, const std::vector<SqlValue>* v) : mapper(m), values(v), hash(0) {
+  std::size_t h = std::hash<const void*>{}(m);
+  for (const SqlValue& value : *v) {
     std::size_t x = 0;
-    if (const auto* b = std::get_if<Blob>(&v)) x = std::hash<std::string_view>{}(b->bytes);
-    else if (const auto* t = std::get_if<std::string>(&v)) x = std::hash<std::string_view>{}(*t);
-    else if (const auto* i = std::get_if<std::int64_t>(&v)) x = std::hash<std::int64_t>{}(*i);
-    else if (const auto* d = std::get_if<double>(&v)) x = std::hash<double>{}(*d);
+    if (const auto* b = std::get_if<Blob>(&value)) x = std::hash<std::string_view>{}(b->bytes);
+    else if (const auto* t = std::get_if<std::string>(&value)) x = std::hash<std::string_view>{}(*t);
+    else if (const auto* i = std::get_if<std::int64_t>(&value)) x = std::hash<std::int64_t>{}(*i);
+    else if (const auto* d = std::get_if<double>(&value)) x = std::hash<double>{}(*d);
     h ^= x + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
   }
-  return h;
+  hash = h;
 }
 
 Session::Session(sqlite::Connection& connection, std::shared_ptr<const ExecuteHooks> hooks)
@@ -924,7 +952,7 @@ RecordPtr Session::get(const Mapper& mapper, const std::vector<Datum>& key) {
                               "columns are " + std::to_string(pk.size()));
   std::vector<SqlValue> stored;
   for (std::size_t i = 0; i < key.size(); ++i) stored.push_back(Impl::bound(mapper, pk[i]->slot, key[i]));
-  auto it = identity_map_.find({&mapper.base(), stored});
+  auto it = identity_map_.find(IdentityKey{&mapper.base(), &stored});
   if (it != identity_map_.end()) return it->second->mapper().isa(mapper) ? it->second : nullptr;
   Select sel = Select::records(mapper);
   for (std::size_t i = 0; i < key.size(); ++i) sel = sel.where(Impl::equals_stored(pk[i]->expression(), stored[i]));
@@ -938,7 +966,7 @@ void Session::add(const RecordPtr& record) {
   if (record->session_)
     throw InvalidRequestError("Object '" + record->instance_str() + "' is already attached to another session");
   if (!record->identity_.empty() && record->status_ != RecordStatus::transient) {
-    const auto key = std::make_pair(&record->mapper_->base(), record->identity_);
+    const IdentityKey key{&record->mapper_->base(), &record->identity_};
     if (identity_map_.count(key))
       throw InvalidRequestError("Can't attach instance " + record->instance_str() +
                                 "; another instance with the same identity key is already present in this session.");
@@ -1023,7 +1051,7 @@ RecordPtr Session::merge(const RecordPtr& given) {
 void Session::expunge(const RecordPtr& record) {
   if (record->session_ != this)
     throw InvalidRequestError("Instance " + record->instance_str() + " is not present in this Session");
-  if (!record->identity_.empty()) identity_map_.erase({&record->mapper_->base(), record->identity_});
+  if (!record->identity_.empty()) identity_map_.erase(IdentityKey{&record->mapper_->base(), &record->identity_});
   erase_ptr(pending_, record.get());
   erase_ptr(touched_, record.get());
   erase_ptr(deleting_, record.get());

@@ -196,16 +196,28 @@ class Session {
   bool sqlite_begun_ = false;
   unsigned savepoint_counter_ = 0;
   std::uint64_t order_counter_ = 0;
-  struct IdentityHash {
-    std::size_t operator()(const std::pair<const Mapper*, std::vector<SqlValue>>& key) const noexcept;
+  // A key of the identity map: the base mapper and the stored key, which the
+  // record itself holds (or, for a lookup, the caller).
+  struct IdentityKey {
+    IdentityKey(const Mapper* m, const std::vector<SqlValue>* v);
+    const Mapper* mapper;
+    const std::vector<SqlValue>* values;
+    std::size_t hash;
+    friend bool operator==(const IdentityKey& a, const IdentityKey& b) {
+      return a.hash == b.hash && a.mapper == b.mapper && *a.values == *b.values;
+    }
   };
-  std::unordered_map<std::pair<const Mapper*, std::vector<SqlValue>>, RecordPtr, IdentityHash> identity_map_;
+  struct IdentityHash {
+    std::size_t operator()(const IdentityKey& key) const noexcept { return key.hash; }
+  };
+  std::unordered_map<IdentityKey, RecordPtr, IdentityHash> identity_map_;
   std::vector<RecordPtr> pending_;   // added, in add order
   std::vector<RecordPtr> deleting_;  // marked for deletion
   std::vector<RecordPtr> touched_;   // persistent records changed since the last flush
   bool flushing_ = false;
   std::vector<std::unique_ptr<Transaction>> graveyard_;  // ended, kept for late calls
   std::unordered_map<std::string, std::unique_ptr<sqlite::Statement>> statements_;
+  std::map<std::pair<const Table*, std::uint64_t>, std::string> insert_sql_;  // by included columns
 };
 
 }  // namespace core::database::records

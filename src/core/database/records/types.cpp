@@ -157,6 +157,17 @@ Datum from_value(const utils::value::Value& v) {
   }
 }
 
+SqlValue materialize(const SqlView& v) {
+  struct V {
+    SqlValue operator()(std::monostate) const { return std::monostate{}; }
+    SqlValue operator()(std::int64_t i) const { return i; }
+    SqlValue operator()(double f) const { return f; }
+    SqlValue operator()(std::string_view t) const { return std::string(t); }
+    SqlValue operator()(const BlobView& b) const { return Blob{std::string(b.bytes)}; }
+  };
+  return std::visit(V{}, v);
+}
+
 std::string datetime_text(const dt::DateTime& v) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%06d", v.date.year, v.date.month,
@@ -218,6 +229,10 @@ class StringType final : public ColumnType {
   Datum result(SqlValue&& s) const override {
     if (auto* t = std::get_if<std::string>(&s)) return std::move(*t);
     return result(static_cast<const SqlValue&>(s));
+  }
+  Datum result_view(const SqlView& s) const override {
+    if (const auto* t = std::get_if<std::string_view>(&s)) return std::string(*t);
+    return result(materialize(s));
   }
   Datum result(const SqlValue& s) const override {
     if (const auto* t = std::get_if<std::string>(&s)) return *t;
@@ -318,6 +333,10 @@ class DateTimeType final : public ColumnType {
   Datum result(const SqlValue& s) const override {
     if (const auto* t = std::get_if<std::string>(&s)) return parse_datetime_text(*t);
     throw utils::TypeError("a date-time column read a value that is not text");
+  }
+  Datum result_view(const SqlView& s) const override {
+    if (const auto* t = std::get_if<std::string_view>(&s)) return parse_datetime_text(*t);
+    return result(materialize(s));
   }
 };
 

@@ -67,6 +67,14 @@ Datum from_value(const utils::value::Value& v);
 // A stored value as the dynamic value of its storage class (bytes for BLOB).
 utils::value::Value to_value(const SqlValue& v);
 
+// A stored value seen in place (text and bytes not copied), valid while the
+// row it was read from is.
+struct BlobView {
+  std::string_view bytes;
+};
+using SqlView = std::variant<std::monostate, std::int64_t, double, std::string_view, BlobView>;
+SqlValue materialize(const SqlView& v);
+
 class ColumnType {
  public:
   virtual ~ColumnType() = default;
@@ -78,6 +86,8 @@ class ColumnType {
   virtual Datum result(const SqlValue& stored) const = 0;
   // The same for a value the caller gives up (a type may take its text).
   virtual Datum result(SqlValue&& stored) const { return result(static_cast<const SqlValue&>(stored)); }
+  // The same read in place; a type may convert without copying the bytes.
+  virtual Datum result_view(const SqlView& stored) const { return result(materialize(stored)); }
 };
 
 using ColumnTypePtr = std::shared_ptr<const ColumnType>;

@@ -219,4 +219,68 @@ TEST(RecordJoins, AlongARelationshipAndOnAFlatAlias) {
   EXPECT_EQ(pairs.rows()[0][1].record, nullptr);
 }
 
+// Relationships loaded on first read, and the same by an eager-load option.
+struct Tree {
+  Metadata metadata;
+  Registry registry{metadata};
+  const Mapper& parent;
+  const Mapper& child;
+  Tree()
+      : parent(registry.map(Declaration{
+            .class_name = "Parent",
+            .table = "parent",
+            .columns = {{.name = "id", .type = types::integer(), .primary_key = true}},
+            .relationships = {{.key = "children", .target = "Child", .back_populates = "parent"}},
+        })),
+        child(registry.map(Declaration{
+            .class_name = "Child",
+            .table = "child",
+            .columns = {{.name = "id", .type = types::integer(), .primary_key = true},
+                        {.name = "parent_id", .type = types::integer(), .nullable = false,
+                         .foreign_key = ForeignKey{"parent.id"}}},
+            .relationships = {{.key = "parent", .target = "Parent", .back_populates = "children"}},
+        })) {}
+};
+
+TEST(RecordLoading, OnFirstReadOrByAnEagerOption) {
+  static Tree tree;
+  test_support::ScratchDir dir;
+  const std::string path = dir.path("tree.db");
+  std::string ddl;
+  for (const auto& sql : tree.metadata.create_statements()) ddl += sql + ";";
+  records_test::run_script(path, ddl);
+  auto hooks = std::make_shared<ExecuteHooks>();
+  int selects = 0;
+  hooks->before_execute.push_back([&](const std::string& sql, const std::vector<SqlValue>&) {
+    if (sql.rfind("SELECT", 0) == 0) ++selects;
+  });
+  auto conn = std::make_shared<sqlite::Connection>(path, sqlite::OpenMode::read_write);
+  {
+    Session s(conn, hooks);
+    for (int i = 0; i < 3; ++i) {
+      auto p = Record::make(tree.parent);
+      for (int k = 0; k < 2; ++k) Record::make(tree.child)->set_one("parent", p);
+      s.add(p);
+    }
+    s.commit();
+  }
+  struct Case {
+    bool eager;
+    int statements;
+  };
+  for (const Case c : {Case{false, 1 + 3}, Case{true, 2}}) {
+    SCOPED_TRACE(c.eager);
+    Session s(conn, hooks);
+    selects = 0;
+    Select sel = Select::records(tree.parent);
+    if (c.eager) sel = sel.options({selectinload(tree.parent, "children")});
+    const auto parents = s.scalars(sel);
+    for (const auto& p : parents) {
+      ASSERT_EQ(p->get_many("children").size(), 2u);
+      for (const auto& ch : p->get_many("children")) EXPECT_EQ(ch->get_one("parent"), p);  // in step, no statement
+    }
+    EXPECT_EQ(selects, c.statements);
+  }
+}
+
 }  // namespace
