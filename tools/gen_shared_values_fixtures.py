@@ -413,6 +413,14 @@ def key_text(k):
     return str(k)
 
 
+def is_contract(obj):
+    try:
+        import pydantic
+    except ImportError:
+        return False
+    return isinstance(obj, pydantic.BaseModel)
+
+
 def to_jsonable(obj):
     if isinstance(obj, (str, int, float, bool)) or obj is None:
         return obj
@@ -424,6 +432,8 @@ def to_jsonable(obj):
         return base64.b64encode(obj).decode("ascii")
     if isinstance(obj, enum.Enum):
         return obj.value
+    if is_contract(obj):
+        return obj.model_dump(mode="json", by_alias=True, exclude_none=True)
     if dataclasses.is_dataclass(obj) and not isinstance(obj, type):
         return to_jsonable(as_record_dict(obj))
     if isinstance(obj, Mapping):
@@ -446,6 +456,8 @@ def canonical_json_str(obj):
 
 
 def canonicalize_measurement_fields(obj):
+    if is_contract(obj):
+        return canonicalize_measurement_fields(obj.model_dump(mode="json", by_alias=True, exclude_unset=True))
     if dataclasses.is_dataclass(obj) and not isinstance(obj, type):
         return canonicalize_measurement_fields(as_record_dict(obj))
     if isinstance(obj, Mapping):
@@ -749,6 +761,52 @@ def parser_cases():
     return out
 
 
+def contract_cases():
+    """Contracts on both canonical paths: the plain one leaves out None fields
+    and keeps defaults, the measurement one keeps explicit None and leaves out
+    what was not set."""
+    import pydantic
+    from typing import Optional
+    from pydantic import BaseModel, Field
+
+    class Inner(BaseModel):
+        gpi: Optional[float] = None
+        note: Optional[str] = None
+
+    class Spec(BaseModel):
+        kind: ComponentType = ComponentType.SHAFT
+        length_in: Optional[float] = None
+        weight_gr: Optional[float] = 12.5
+        maker_name: Optional[str] = Field(default=None, alias="makerName")
+        uid: Optional[uuid.UUID] = None
+        at: Optional[datetime.datetime] = None
+        inner: Optional[Inner] = None
+        tags: list[str] = []
+
+    inputs = [
+        D(),
+        D((T("length_in"), NONE), (T("makerName"), T("Easton é"))),
+        D((T("kind"), T("nock")), (T("length_in"), F(29.5)), (T("weight_gr"), NONE), (T("tags"), ["list", [T("b"), T("a")]])),
+        D((T("uid"), ["uuid", "0123456789abcdef0123456789abcdef"]), (T("at"), ["datetime", 2024, 1, 2, 3, 4, 5, 6000, 0])),
+        D((T("at"), ["datetime", 2024, 1, 2, 3, 4, 5, 0, None])), D((T("at"), ["datetime", 2024, 1, 2, 3, 4, 5, 0, 19800])),
+        D((T("inner"), D((T("gpi"), F(7.2)), (T("note"), NONE)))), D((T("inner"), D())),
+        D((T("weight_gr"), F(12.345)), (T("inner"), D((T("gpi"), I_(8)),))),
+    ]
+    out = []
+    for d in inputs:
+        spec = Spec.model_validate(build(d))
+        out.append({"input": d, "expect": canonical_forms(spec),
+                    "to_jsonable": canonical_json_str(to_jsonable(spec)),
+                    "fields": canonical_json_str(canonicalize_measurement_fields(spec))})
+    # A contract inside plain data, on both paths.
+    spec = Spec.model_validate(build(D((T("length_in"), F(1.0)), (T("inner"), D((T("gpi"), NONE),)))))
+    wrapped = {"items": [spec], "length_in": spec.length_in, "n": 1}
+    out.append({"input": ["wrapped", D((T("length_in"), F(1.0)), (T("inner"), D((T("gpi"), NONE),)))],
+                "expect": canonical_forms(wrapped), "to_jsonable": canonical_json_str(to_jsonable(wrapped)),
+                "fields": canonical_json_str(canonicalize_measurement_fields(wrapped))})
+    return out
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--canonical":
         with open(sys.argv[2], encoding="utf-8") as f:
@@ -766,6 +824,7 @@ def main():
         "canonical": canonical_cases(),
         "parsers": parser_cases(),
         "policy": policy_cases(),
+        "contracts": contract_cases(),
     }
     with open(output, "w", encoding="utf-8", newline="\n") as f:
         json.dump(data, f, ensure_ascii=True, indent=1, sort_keys=True)

@@ -126,8 +126,8 @@ std::string timestamp_utc(std::chrono::system_clock::time_point when) {
   append2(out, static_cast<unsigned>(hms.seconds().count()));
   const auto fraction = static_cast<unsigned>(hms.subseconds().count());
   if (fraction != 0) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, ".%06u", fraction);
+    char digits[16];
+    std::snprintf(digits, sizeof digits, ".%06u", fraction % 1000000u);
     out += digits;
   }
   out.push_back('Z');

@@ -22,6 +22,7 @@
 
 #include <fmt/format.h>
 
+#include "core/utils/validation/enums.hpp"
 #include "core/utils/value.hpp"
 
 namespace vxl_shared::core::enums {
@@ -107,6 +108,22 @@ inline const ::core::utils::value::EnumType& describe(ComponentType) { return co
 const ::core::utils::value::Value& component_type_labels();
 
 }  // namespace vxl_shared::core::enums
+
+// ComponentType as a field type of the validation layer (its description,
+// members and texts).
+template <>
+struct core::utils::validation::str_enum_traits<vxl_shared::core::enums::ComponentType> {
+  static constexpr std::string_view name = "ComponentType";
+  static constexpr value::EnumBase base = value::EnumBase::str_enum;
+  static constexpr std::array members = [] {
+    std::array<StrEnumMember<vxl_shared::core::enums::ComponentType>, 10> out{};
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i] = {vxl_shared::core::enums::COMPONENT_TYPES[i].kind, vxl_shared::core::enums::COMPONENT_TYPES[i].name,
+                vxl_shared::core::enums::COMPONENT_TYPES[i].value};
+    return out;
+  }();
+  static const value::EnumType& type() { return vxl_shared::core::enums::component_type_enum(); }
+};
 
 // Formats as the value text: fmt::format("{}", ComponentType::SHAFT) is "shaft".
 template <>

@@ -278,6 +278,8 @@ TEST_F(WindowsProgramEndToEnd, EligibleIneligibleAndUnknown) {
   };
   const auto after_run = [&](const std::map<std::string, std::string>& before) {
     EXPECT_EQ(user_files(), before);
+    // The check configures no logging: no log folder appears.
+    EXPECT_FALSE(fs::lstat_if_exists(fs::join(data_dir_, "logs")));
     // Another test's run may still be removing its own folder.
     for (int i = 0; i < 40 && snapshot_folders(temp_) != folders_before; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

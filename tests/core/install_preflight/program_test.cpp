@@ -96,7 +96,7 @@ TEST_F(LinuxProgramTest, CheckEndsWithTheUnresolvedUser) {
   EXPECT_TRUE(is_stamp(document.find("started_at")->as_string()));
   EXPECT_TRUE(is_stamp(document.find("finished_at")->as_string()));
   EXPECT_LE(document.find("started_at")->as_string(), document.find("finished_at")->as_string());
-  EXPECT_TRUE(fs::list_directory(home.path()).empty());
+  EXPECT_TRUE(fs::list_directory(home.path()).empty());  // no data, no "logs" folder
 }
 
 TEST_F(LinuxProgramTest, DescribeTargetIsTheTargetIdentity) {

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "core/logging/logger.hpp"
+#include "core/platform/console.hpp"
 #include "core/platform/fs.hpp"
 #include "core/utils/errors.hpp"
 #include "support/child_process.hpp"
@@ -230,6 +231,7 @@ for i in range(count):
 // The console switch in child processes: each child configures logging with
 // the variable as given and logs one record.
 TEST(ConfigureLoggingChild, DISABLED_LogOneRecord) {
+  core::platform::prepare_standard_streams();  // as a program does at its start
   const char* base = std::getenv("VXL_TEST_LOG_BASE");
   const char* mode = std::getenv("VXL_TEST_CONSOLE_MODE");
   ASSERT_TRUE(base && mode);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "core/platform/console.hpp"
 #include "core/platform/fs.hpp"
 #include "core/platform/interrupt.hpp"
 #include "core/utils/errors.hpp"
@@ -135,6 +136,7 @@ TEST(CrashReporter, AFolderInPlaceOfTheContextFile) {
 
 // A child that installs the reporter and lets an error escape.
 TEST(CrashReporterChild, DISABLED_Crash) {
+  core::platform::prepare_standard_streams();  // as a program does at its start
   const char* base = std::getenv("VXL_TEST_CRASH_BASE");
   const char* kind = std::getenv("VXL_TEST_CRASH_KIND");
   ASSERT_TRUE(base && kind);

@@ -22,6 +22,14 @@ std::exception_ptr chained(const std::string& outer, const std::string& inner) {
   return std::make_exception_ptr(e);
 }
 
+// Standard error as the test captured it. The test program leaves the C
+// runtime's text mode on standard error (Windows), so the line ends are
+// compared without their CR; child processes check the exact bytes.
+std::string without_cr(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
 class ThrowingHandler : public facility::Handler {
  protected:
   void emit(const facility::LogRecord&) override { throw ValueError("disk full"); }
@@ -108,12 +116,8 @@ TEST(LoggingFacility, AFailingHandlerNeverReachesTheCaller) {
   facility::root().add_handler(std::make_shared<ThrowingHandler>());
   testing::internal::CaptureStderr();
   facility::get("fail_t").info("it's here");
-  const std::string err = testing::internal::GetCapturedStderr();
-  std::string expected = "--- Logging error ---\nValueError: disk full\nMessage: \"it's here\"\nArguments: ()\n";
-#ifdef _WIN32
-  expected = "--- Logging error ---\r\nValueError: disk full\r\nMessage: \"it's here\"\r\nArguments: ()\r\n";
-#endif
-  EXPECT_EQ(err, expected);
+  const std::string err = without_cr(testing::internal::GetCapturedStderr());
+  EXPECT_EQ(err, "--- Logging error ---\nValueError: disk full\nMessage: \"it's here\"\nArguments: ()\n");
   // The other handler still had the record.
   EXPECT_EQ(capture.messages("fail_t"), std::vector<std::string>{"it's here"});
 }
@@ -124,12 +128,7 @@ TEST(LoggingFacility, LastResortWritesWarningsMessageOnly) {
   testing::internal::CaptureStderr();
   facility::get("resort_t").info("not shown");
   facility::get("resort_t").warning("shown", std::make_exception_ptr(ValueError("why")));
-  const std::string err = testing::internal::GetCapturedStderr();
-#ifdef _WIN32
-  EXPECT_EQ(err, "shown\r\nValueError: why\r\n");
-#else
-  EXPECT_EQ(err, "shown\nValueError: why\n");
-#endif
+  EXPECT_EQ(without_cr(testing::internal::GetCapturedStderr()), "shown\nValueError: why\n");
 }
 
 TEST(LoggingFacility, ExceptionAttachesTheErrorBeingHandled) {

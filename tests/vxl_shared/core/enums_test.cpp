@@ -7,6 +7,7 @@
 
 #include "core/utils/errors.hpp"
 #include "core/utils/repr.hpp"
+#include "core/utils/validation.hpp"
 #include "vxl_shared/core/tools/enum_tools.hpp"
 
 namespace {
@@ -87,6 +88,25 @@ TEST(ComponentType, TypedLookupsThroughTheEnumerationTools) {
   EXPECT_EQ(to_enum<ComponentType>("NOCK_BUSHING"), ComponentType::NOCK_BUSHING);
   EXPECT_EQ(to_enum_ci<ComponentType>(" Point_Adapter "), ComponentType::POINT_ADAPTER);
   EXPECT_THROW(to_enum<ComponentType>("Shaft"), core::utils::ValueError);
+}
+
+struct Part : core::utils::validation::Model<Part> {
+  static constexpr std::string_view model_name = "Part";
+  ComponentType kind = ComponentType::SHAFT;
+  static constexpr auto fields() { return std::tuple{core::utils::validation::field("kind", &Part::kind)}; }
+};
+
+TEST(ComponentType, ValidatesAsAFieldByValueText) {
+  EXPECT_EQ(Part::model_validate(value::Value::dict({{value::Value("kind"), value::Value("nock")}})).kind,
+            ComponentType::NOCK);
+  const Part p = Part::model_validate(value::Value::dict({{value::Value("kind"), enums::to_value(ComponentType::WRAP)}}));
+  EXPECT_EQ(p.kind, ComponentType::WRAP);
+  EXPECT_EQ(value::repr(p.model_dump().as_dict().items().front().second), "<ComponentType.WRAP: 'wrap'>");
+  core::utils::validation::DumpOptions json;
+  json.json_mode = true;
+  EXPECT_EQ(p.model_dump(json).as_dict().find("kind")->as_text(), "wrap");
+  EXPECT_THROW(Part::model_validate(value::Value::dict({{value::Value("kind"), value::Value("SHAFT")}})),
+               core::utils::validation::ValidationError);
 }
 
 }  // namespace

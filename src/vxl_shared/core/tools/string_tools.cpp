@@ -28,6 +28,9 @@ std::string string_normalize(const value::Value& s) {
     case value::Kind::floating:
       if (s.as_float() == 0.0) return {};
       break;
+    case value::Kind::decimal:
+      if (s.as_decimal().is_zero()) return {};
+      break;
     case value::Kind::bytes:
       if (s.as_bytes().empty()) return {};
       break;

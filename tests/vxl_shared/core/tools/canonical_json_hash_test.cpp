@@ -11,6 +11,8 @@
 #include "core/platform/sha256.hpp"
 #include "core/utils/errors.hpp"
 #include "core/utils/text.hpp"
+#include "core/utils/validation.hpp"
+#include "vxl_shared/core/enums.hpp"
 #include "support/child_process.hpp"
 #include "support/python311.hpp"
 #include "support/scratch_dir.hpp"
@@ -152,6 +154,66 @@ TEST(CanonicalJson, NestingBeyondTheRecursionLimitIsRefused) {
   for (int i = 0; i < 1200; ++i) v = Value::tuple({v});
   EXPECT_THROW(cj::to_jsonable(v), core::utils::RecursionError);
   EXPECT_THROW(cj::canonicalize_measurement_fields(v), core::utils::RecursionError);
+}
+
+// The generator's contracts.
+namespace vr = core::utils::validation;
+using vxl_shared::core::enums::ComponentType;
+
+struct Inner : vr::Model<Inner> {
+  static constexpr std::string_view model_name = "Inner";
+  std::optional<double> gpi;
+  std::optional<std::string> note;
+  static constexpr auto fields() {
+    return std::tuple{vr::field("gpi", &Inner::gpi).default_none(), vr::field("note", &Inner::note).default_none()};
+  }
+};
+
+struct Spec : vr::Model<Spec> {
+  static constexpr std::string_view model_name = "Spec";
+  ComponentType kind = ComponentType::SHAFT;
+  std::optional<double> length_in;
+  std::optional<double> weight_gr;
+  std::optional<std::string> maker_name;
+  std::optional<value::Uuid> uid;
+  std::optional<value::DateTime> at;
+  std::optional<Inner> inner;
+  std::vector<std::string> tags;
+  static constexpr auto fields() {
+    return std::tuple{vr::field("kind", &Spec::kind).default_value(ComponentType::SHAFT),
+                      vr::field("length_in", &Spec::length_in).default_none(),
+                      vr::field("weight_gr", &Spec::weight_gr).default_value(std::optional<double>(12.5)),
+                      vr::field("maker_name", &Spec::maker_name).with_alias("makerName").default_none(),
+                      vr::field("uid", &Spec::uid).default_none(),
+                      vr::field("at", &Spec::at).default_none(),
+                      vr::field("inner", &Spec::inner).default_none(),
+                      vr::field("tags", &Spec::tags).default_empty()};
+  }
+};
+
+Value contract(const json::Value& input) {
+  return Value(std::shared_ptr<const value::Object>(std::make_shared<Spec>(Spec::model_validate(fx::build(input)))));
+}
+
+TEST(CanonicalJsonFixtures, ContractsDumpAsPydanticDoesOnEachPath) {
+  const auto& cases = fx::fixtures().find("contracts")->as_array();
+  ASSERT_GE(cases.size(), 8u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fx::show(*c.find("input")));
+    const json::Value& input = *c.find("input");
+    Value v;
+    if (input.as_array().at(0).as_string() == "wrapped") {
+      const Value spec = contract(input.as_array().at(1));
+      v = Value::dict(value::Dict{{Value("items"), Value::list({spec})},
+                                  {Value("length_in"), *spec.as_object().get_attribute("length_in")},
+                                  {Value("n"), Value(1)}});
+    } else {
+      v = contract(input);
+    }
+    expect_forms(v, *c.find("expect"));
+    EXPECT_EQ(cj::canonical_json_str(cj::to_jsonable(v)), c.find("to_jsonable")->as_string());
+    EXPECT_EQ(cj::canonical_json_str(cj::canonicalize_measurement_fields(v)), c.find("fields")->as_string());
+  }
 }
 
 // ---------------------------------------------------------------------------
