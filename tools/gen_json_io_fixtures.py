@@ -5,11 +5,10 @@ the tests of core/utils/validation/json_io.
 Usage: python3.11 tools/gen_json_io_fixtures.py tests/core/utils/validation/fixtures/json_io_cases.json
        python3.11 tools/gen_json_io_fixtures.py -      (to standard output)
 
-"reads": each text of tools/json_read_texts.py and a few more with repr() of
+"reads": each text of tools/json_fixtures.py and a few more with repr() of
 pydantic_core.from_json(text) and its type name, or str() of the ValueError
 it raises. "pydantic_core": the version that answered.
 """
-import json
 import os
 import sys
 
@@ -21,7 +20,7 @@ except ImportError:
     sys.exit("pydantic_core is not installed")
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from json_read_texts import TEXTS  # noqa: E402
+from json_fixtures import TEXTS, write_fixture  # noqa: E402
 
 COMMAND = "python3.11 tools/gen_json_io_fixtures.py tests/core/utils/validation/fixtures/json_io_cases.json"
 
@@ -45,19 +44,12 @@ def read_case(text):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
     doc = {
         "command": COMMAND,
         "pydantic_core": pydantic_core.__version__,
         "reads": [read_case(t) for t in TEXTS + MORE],
     }
-    text = json.dumps(doc, indent=1, ensure_ascii=True) + "\n"
-    if sys.argv[1] == "-":
-        sys.stdout.write(text)
-    else:
-        with open(sys.argv[1], "w", encoding="ascii", newline="\n") as f:
-            f.write(text)
+    write_fixture(doc, __doc__)
 
 
 main()

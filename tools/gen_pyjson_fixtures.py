@@ -5,7 +5,7 @@ core/utils/pyjson.
 Usage: python3.11 tools/gen_pyjson_fixtures.py tests/core/utils/fixtures/pyjson_cases.json
        python3.11 tools/gen_pyjson_fixtures.py -      (to standard output)
 
-"loads": each text of tools/json_read_texts.py with repr() of json.loads(text)
+"loads": each text of tools/json_fixtures.py with repr() of json.loads(text)
 and its type name, or the error's type name and str(). "dumps":
 json.dumps(json.loads(text), **options) for JSON-described inputs, or the
 error.
@@ -18,7 +18,7 @@ if sys.version_info[:2] != (3, 11):
     sys.exit(f"Python 3.11 expected, found {sys.version.split()[0]}")
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from json_read_texts import TEXTS  # noqa: E402
+from json_fixtures import TEXTS, write_fixture  # noqa: E402
 
 COMMAND = "python3.11 tools/gen_pyjson_fixtures.py tests/core/utils/fixtures/pyjson_cases.json"
 
@@ -75,19 +75,12 @@ def dumps_case(text, options):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
     doc = {
         "command": COMMAND,
         "loads": [loads_case(t) for t in TEXTS],
         "dumps": [dumps_case(t, o) for t in DUMPS_INPUTS for o in DUMPS_OPTIONS],
     }
-    text = json.dumps(doc, indent=1, ensure_ascii=True) + "\n"
-    if sys.argv[1] == "-":
-        sys.stdout.write(text)
-    else:
-        with open(sys.argv[1], "w", encoding="ascii", newline="\n") as f:
-            f.write(text)
+    write_fixture(doc, __doc__)
 
 
 main()

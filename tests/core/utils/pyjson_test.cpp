@@ -8,6 +8,7 @@
 
 #include "core/platform/fs.hpp"
 #include "support/child_process.hpp"
+#include "support/json_fixture.hpp"
 #include "support/python311.hpp"
 
 namespace pyjson = core::utils::pyjson;
@@ -16,18 +17,15 @@ using value::Value;
 
 namespace {
 
-std::string fixture_path() { return std::string(VXL_SOURCE_DIR) + "/tests/core/utils/fixtures/pyjson_cases.json"; }
+using vxl_test::text_at;
 
-const value::Dict& fixture() {
-  static const Value doc = pyjson::loads(core::platform::fs::read_file(fixture_path()));
-  return doc.as_dict();
-}
+constexpr const char* kFixture = "tests/core/utils/fixtures/pyjson_cases.json";
 
-const std::string& text_of(const value::Dict& d, std::string_view key) { return d.find(key)->as_text(); }
+const value::Dict& fixture() { return vxl_test::json_fixture(kFixture); }
 
 // Runs one recorded reading.
 void check_load(const value::Dict& c) {
-  const std::string& text = text_of(c, "text");
+  const std::string& text = text_at(c, "text");
   SCOPED_TRACE(text.size() > 80 ? text.substr(0, 80) + "..." : text);
   if (const Value* error = c.find("error")) {
     try {
@@ -35,13 +33,13 @@ void check_load(const value::Dict& c) {
       ADD_FAILURE() << "no error, expected " << error->as_text();
     } catch (const core::utils::Error& e) {
       EXPECT_EQ(e.type_name(), error->as_text());
-      EXPECT_EQ(e.message(), text_of(c, "message"));
+      EXPECT_EQ(e.message(), text_at(c, "message"));
     }
     return;
   }
   const Value v = pyjson::loads(text);
-  EXPECT_EQ(value::repr(v), text_of(c, "repr"));
-  EXPECT_EQ(v.type_name(), text_of(c, "type"));
+  EXPECT_EQ(value::repr(v), text_at(c, "repr"));
+  EXPECT_EQ(v.type_name(), text_at(c, "type"));
 }
 
 }  // namespace
@@ -93,19 +91,19 @@ TEST(PyJsonDumps, AgreesWithPython311) {
     if (const Value* v = o.find("sort_keys")) options.sort_keys = v->as_bool();
     if (const Value* v = o.find("ensure_ascii")) options.ensure_ascii = v->as_bool();
     if (const Value* v = o.find("allow_nan")) options.allow_nan = v->as_bool();
-    SCOPED_TRACE(text_of(c, "text") + " " + pyjson::dumps(c.find("options")->is_none() ? Value() : *c.find("options")));
-    const Value input = pyjson::loads(text_of(c, "text"));
+    SCOPED_TRACE(text_at(c, "text") + " " + pyjson::dumps(c.find("options")->is_none() ? Value() : *c.find("options")));
+    const Value input = pyjson::loads(text_at(c, "text"));
     if (const Value* error = c.find("error")) {
       try {
         pyjson::dumps(input, options);
         ADD_FAILURE() << "no error";
       } catch (const core::utils::Error& e) {
         EXPECT_EQ(e.type_name(), error->as_text());
-        EXPECT_EQ(e.message(), text_of(c, "message"));
+        EXPECT_EQ(e.message(), text_at(c, "message"));
       }
       continue;
     }
-    EXPECT_EQ(pyjson::dumps(input, options), text_of(c, "out"));
+    EXPECT_EQ(pyjson::dumps(input, options), text_at(c, "out"));
   }
 }
 
@@ -152,8 +150,8 @@ TEST(PyJsonFixtures, MatchLivePython311) {
   const auto& python = vxl_test::find_python311();
   if (python.program.empty()) GTEST_SKIP() << python.why_not;
   // Run in place: it reads its texts from the tools folder.
-  const auto r = vxl_test::run_process(python.program, {std::string(VXL_SOURCE_DIR) + "/tools/gen_pyjson_fixtures.py", "-"});
+  const auto r = vxl_test::run_process(python.program, {vxl_test::source_path("tools/gen_pyjson_fixtures.py"), "-"});
   ASSERT_EQ(r.exit_code, 0u) << r.err;
-  EXPECT_TRUE(r.out == core::platform::fs::read_file(fixture_path()))
-      << "tests/core/utils/fixtures/pyjson_cases.json is stale: run " << text_of(fixture(), "command");
+  EXPECT_TRUE(r.out == core::platform::fs::read_file(vxl_test::source_path(kFixture)))
+      << kFixture << " is stale: run " << text_at(fixture(), "command");
 }

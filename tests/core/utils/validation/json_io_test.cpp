@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "core/platform/fs.hpp"
-#include "core/utils/pyjson.hpp"
 #include "support/child_process.hpp"
+#include "support/json_fixture.hpp"
 #include "support/python311.hpp"
 
 namespace v = core::utils::validation;
@@ -17,17 +17,12 @@ using value::Value;
 
 namespace {
 
-std::string fixture_path() {
-  return std::string(VXL_SOURCE_DIR) + "/tests/core/utils/validation/fixtures/json_io_cases.json";
-}
+using vxl_test::text_at;
+
+constexpr const char* kFixture = "tests/core/utils/validation/fixtures/json_io_cases.json";
 
 // Read with Python's rules, not with the reader under test.
-const value::Dict& fixture() {
-  static const Value doc = core::utils::pyjson::loads(core::platform::fs::read_file(fixture_path()));
-  return doc.as_dict();
-}
-
-const std::string& text_of(const value::Dict& d, std::string_view key) { return d.find(key)->as_text(); }
+const value::Dict& fixture() { return vxl_test::json_fixture(kFixture); }
 
 Value read_ok(std::string_view text) {
   std::string error;
@@ -43,7 +38,7 @@ TEST(ValidationJsonRead, AgreesWithPydantic) {
   ASSERT_GT(cases.size(), 100u);
   for (const Value& item : cases) {
     const auto& c = item.as_dict();
-    const std::string& text = text_of(c, "text");
+    const std::string& text = text_at(c, "text");
     SCOPED_TRACE(text.size() > 80 ? text.substr(0, 80) + "..." : text);
     std::string error;
     const auto got = v::read_json(text, error);
@@ -53,8 +48,8 @@ TEST(ValidationJsonRead, AgreesWithPydantic) {
       continue;
     }
     ASSERT_TRUE(got) << error;
-    EXPECT_EQ(value::repr(*got), text_of(c, "repr"));
-    EXPECT_EQ(got->type_name(), text_of(c, "type"));
+    EXPECT_EQ(value::repr(*got), text_at(c, "repr"));
+    EXPECT_EQ(got->type_name(), text_at(c, "type"));
   }
 }
 
@@ -79,10 +74,10 @@ TEST(ValidationJsonRead, FixturesMatchLivePydanticCore) {
   if (probe.exit_code != 0) GTEST_SKIP() << "pydantic_core is not installed for " << python.program;
   std::string version = probe.out;
   while (!version.empty() && (version.back() == '\n' || version.back() == '\r')) version.pop_back();
-  const std::string& recorded = text_of(fixture(), "pydantic_core");
+  const std::string& recorded = text_at(fixture(), "pydantic_core");
   if (version != recorded) GTEST_SKIP() << "pydantic_core is " << version << ", the fixtures are of " << recorded;
-  const auto r = vxl_test::run_process(python.program, {std::string(VXL_SOURCE_DIR) + "/tools/gen_json_io_fixtures.py", "-"});
+  const auto r = vxl_test::run_process(python.program, {vxl_test::source_path("tools/gen_json_io_fixtures.py"), "-"});
   ASSERT_EQ(r.exit_code, 0u) << r.err;
-  EXPECT_TRUE(r.out == core::platform::fs::read_file(fixture_path()))
-      << "tests/core/utils/validation/fixtures/json_io_cases.json is stale: run " << text_of(fixture(), "command");
+  EXPECT_TRUE(r.out == core::platform::fs::read_file(vxl_test::source_path(kFixture)))
+      << kFixture << " is stale: run " << text_at(fixture(), "command");
 }

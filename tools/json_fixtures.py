@@ -1,7 +1,10 @@
-"""JSON texts, read and refused, on which the fixtures of both JSON readers
-are recorded: Python's json.loads (tools/gen_pyjson_fixtures.py) and the
-validation layer's reader (tools/gen_json_io_fixtures.py).
+"""What the fixture scripts of the two JSON readers share: the texts, read and
+refused, on which both are recorded (Python's json.loads in
+tools/gen_pyjson_fixtures.py, the validation layer's reader in
+tools/gen_json_io_fixtures.py), and the writing of a fixture.
 """
+import json
+import sys
 
 TEXTS = [
     # values
@@ -21,3 +24,16 @@ TEXTS = [
     '"\\u004g"', '"\\ud800\\u12"', '"\\', 'nan', 'inf', '1 2', '\n\n  {"a": x}', '"\u00e9" x', '{"\u00e9": [1,}',
     '[' * 900 + ']' * 900, '[' * 1100 + ']' * 1100, '{"a":' * 1100,
 ]
+
+
+def write_fixture(doc, usage):
+    """Writes `doc` as a fixture's text to the file the script's one argument
+    names, or to standard output for "-"; exits with `usage` without one."""
+    if len(sys.argv) != 2:
+        sys.exit(usage)
+    text = json.dumps(doc, indent=1, ensure_ascii=True) + "\n"
+    if sys.argv[1] == "-":
+        sys.stdout.write(text)
+        return
+    with open(sys.argv[1], "w", encoding="ascii", newline="\n") as f:
+        f.write(text)
