@@ -47,7 +47,10 @@ TEST(ValidationJsonRead, AgreesWithPydantic) {
       EXPECT_EQ(error, want->as_text());
       continue;
     }
-    ASSERT_TRUE(got) << error;
+    if (!got) {
+      ADD_FAILURE() << "refused: " << error;
+      continue;
+    }
     EXPECT_EQ(value::repr(*got), text_at(c, "repr"));
     EXPECT_EQ(got->type_name(), text_at(c, "type"));
   }
