@@ -5,43 +5,22 @@ core/utils/pyjson.
 Usage: python3.11 tools/gen_pyjson_fixtures.py tests/core/utils/fixtures/pyjson_cases.json
        python3.11 tools/gen_pyjson_fixtures.py -      (to standard output)
 
-"loads": each text with repr() of json.loads(text) and its type name, or the
-error's type name and str(). "validation": the same for pydantic_core's JSON
-reader (pydantic 2's, jiter), for the texts of "loads" and a few more. "dumps": json.dumps(json.loads(text), **options)
-for JSON-described inputs, or the error.
+"loads": each text of tools/json_fixtures.py with repr() of json.loads(text)
+and its type name, or the error's type name and str(). "dumps":
+json.dumps(json.loads(text), **options) for JSON-described inputs, or the
+error.
 """
 import json
+import os
 import sys
 
 if sys.version_info[:2] != (3, 11):
     sys.exit(f"Python 3.11 expected, found {sys.version.split()[0]}")
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from json_fixtures import TEXTS, write_fixture  # noqa: E402
+
 COMMAND = "python3.11 tools/gen_pyjson_fixtures.py tests/core/utils/fixtures/pyjson_cases.json"
-
-LOADS = [
-    # values
-    '0', '-0', '12', '-7', '1.5', '-0.0', '1e5', '1E-2', '1.25e+3', '1e400', '-1e400', '1e-400',
-    '123456789012345678', '1234567890123456789', '-9223372036854775808', '9223372036854775808',
-    '12345678901234567890123456789012345678901234567890', '1' * 4300, '1' * 4301, '-' + '2' * 4301,
-    '0.1', '2.5e-7', '1e16', '100000000000000000000.0',
-    'NaN', 'Infinity', '-Infinity', 'null', 'true', 'false',
-    '"text"', '"\\u00e9\\ud83d\\ude00"', '"\\ud800"', '"\\udc00x"', '"\\ud83d\\u0041"', '"\\ud83d\\"',
-    '"a\\"b\\\\c\\/d\\b\\f\\n\\r\\t"', '"\u00e9\U0001f600"', '"\x7f"',
-    '[]', '{}', '[1, [2, [3]], {"a": null}]', ' \t\n\r [ 1 , 2 ] \n',
-    '{"a": 1, "b": 2, "a": 3}', '{"k": {"k": {"k": []}}}', '{"1": 1, "01": 2}',
-    # errors
-    '', ' ', '\ufeff1', 'x', '-', '+1', '.5', '01', '1.', '1e', '1e+', '1.e5', '-x', 'nul', 'tru', 'NaNa',
-    '[', '[1', '[1,', '[1,]', '[1 2]', '[,1]', ']', '{', '{"a"', '{"a":', '{"a" 1}', '{"a":1,}', '{1:2}',
-    "{'a':1}", '{"a":1 "b":2}', '{"a":1}}', '[1]]', '"abc', '"a\x01"', '"a\nb"', '"\\x"', '"\\u12"', '"\\u0041',
-    '"\\u004g"', '"\\ud800\\u12"', '"\\', 'nan', 'inf', '1 2', '\n\n  {"a": x}', '"\u00e9" x', '{"\u00e9": [1,}',
-    '[' * 900 + ']' * 900, '[' * 1100 + ']' * 1100, '{"a":' * 1100,
-]
-
-VALIDATION_EXTRA = [
-    '{"a": tru}', '{"a": 01}', '{"a": 1.}', '{"a": -}', '{"a": 1e}', '{"a": [1,]}', '{"a": "\\ud83d\\u0041"}',
-    '{"a": "\\uD83D"}', '{"a": Infinit}', '"\\ud800\\n"', '"\\ud800\\', '"\\u00', '-Inf', '-Infinity',
-    '[' * 201 + ']' * 201, '[' * 202 + ']' * 202, '{"a":' * 300, '[1,2', '{"a":1}}',
-]
 
 DUMPS_INPUTS = [
     'null', 'true', '1', '-5', '1.5', '1e16', '1e-05', '0.1', '-0.0', 'NaN', 'Infinity', '-Infinity',
@@ -83,18 +62,6 @@ def loads_case(text):
     return case
 
 
-def validation_case(text):
-    import pydantic_core
-
-    case = {"text": text}
-    try:
-        v = pydantic_core.from_json(text)
-        case.update({"repr": repr(v), "type": type(v).__name__})
-    except ValueError as e:
-        case.update({"error": "JSONDecodeError", "message": str(e)})
-    return case
-
-
 def dumps_case(text, options):
     case = {"text": text, "options": options}
     kw = dict(options)
@@ -108,20 +75,12 @@ def dumps_case(text, options):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
     doc = {
         "command": COMMAND,
-        "loads": [loads_case(t) for t in LOADS],
-        "validation": [validation_case(t) for t in LOADS + VALIDATION_EXTRA],
+        "loads": [loads_case(t) for t in TEXTS],
         "dumps": [dumps_case(t, o) for t in DUMPS_INPUTS for o in DUMPS_OPTIONS],
     }
-    text = json.dumps(doc, indent=1, ensure_ascii=True) + "\n"
-    if sys.argv[1] == "-":
-        sys.stdout.write(text)
-    else:
-        with open(sys.argv[1], "w", encoding="ascii", newline="\n") as f:
-            f.write(text)
+    write_fixture(doc, __doc__)
 
 
 main()

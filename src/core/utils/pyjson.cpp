@@ -65,20 +65,14 @@ double decimal_to_double(std::string_view text) {
 class Parser {
  public:
   Parser(std::string_view text, const LoadOptions& options)
-      : s_(text),
-        n_(text.size()),
-        py_(options.mode == Mode::python),
-        max_depth_(options.max_depth.value_or(options.mode == Mode::python ? 1000 : 201)) {}
+      : s_(text), n_(text.size()), max_depth_(options.max_depth) {}
 
   Value run() {
-    if (py_ && starts_with(s_, "\xEF\xBB\xBF")) fail_py("Unexpected UTF-8 BOM (decode using utf-8-sig)", 0);
+    if (starts_with(s_, "\xEF\xBB\xBF")) fail("Unexpected UTF-8 BOM (decode using utf-8-sig)", 0);
     std::size_t p = skip_ws(0);
     Value v = scan(p);
     p = skip_ws(p);
-    if (p != n_) {
-      if (py_) fail_py("Extra data", p);
-      fail_jt("trailing characters", p);
-    }
+    if (p != n_) fail("Extra data", p);
     return v;
   }
 
@@ -90,7 +84,7 @@ class Parser {
     Value key;
   };
 
-  [[noreturn]] void fail_py(const char* msg, std::size_t byte_pos) const {
+  [[noreturn]] void fail(const char* msg, std::size_t byte_pos) const {
     const std::string_view before = s_.substr(0, byte_pos);
     const std::size_t pos = code_point_length(before);
     const std::size_t lineno = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
@@ -102,46 +96,23 @@ class Parser {
                           msg, pos, lineno, colno);
   }
 
-  // jiter's line and column: bytes; the column of an index inside the text
-  // counts from 1, that of the end from 0.
-  [[noreturn]] void fail_jt(const char* msg, std::size_t byte_pos) const {
-    std::size_t line = 1, line_start = 0, column = 0;
-    const std::size_t upto = std::min(byte_pos + 1, n_);
-    for (std::size_t i = 0; i < upto; ++i) {
-      if (s_[i] == '\n') {
-        ++line;
-        line_start = i + 1;
-      }
-    }
-    column = byte_pos < n_ ? byte_pos + 1 - line_start : (n_ >= line_start ? n_ - line_start : 0);
-    throw JSONDecodeError(std::string(msg) + " at line " + std::to_string(line) + " column " + std::to_string(column),
-                          msg, byte_pos, line, column);
-  }
-
   std::size_t skip_ws(std::size_t p) const {
     while (p < n_ && is_ws(s_[p])) ++p;
     return p;
   }
 
-  void check_depth(std::size_t depth, char opener, std::size_t p) const {
+  void check_depth(std::size_t depth, char opener) const {
     if (depth <= max_depth_) return;
-    if (!py_) fail_jt("recursion limit exceeded", p);
     throw RecursionError(std::string("maximum recursion depth exceeded while decoding a JSON ") +
                          (opener == '{' ? "object" : "array") + " from a unicode string");
   }
 
   // Reads a key and its ":" at `p` (a string expected); leaves `p` at the value.
   void read_key(Frame& f, std::size_t& p) {
-    if (p >= n_ || s_[p] != '"') {
-      if (py_) fail_py("Expecting property name enclosed in double quotes", p);
-      fail_jt(p >= n_ ? "EOF while parsing an object" : "key must be a string", p);
-    }
+    if (p >= n_ || s_[p] != '"') fail("Expecting property name enclosed in double quotes", p);
     f.key = Value(scan_string(p));
     p = skip_ws(p);
-    if (p >= n_ || s_[p] != ':') {
-      if (py_) fail_py("Expecting ':' delimiter", p);
-      fail_jt(p >= n_ ? "EOF while parsing an object" : "expected `:`", p);
-    }
+    if (p >= n_ || s_[p] != ':') fail("Expecting ':' delimiter", p);
     p = skip_ws(p + 1);
   }
 
@@ -150,25 +121,18 @@ class Parser {
     Value v;
     for (;;) {
       // A value starts at p.
-      if (p >= n_) {
-        if (py_) fail_py("Expecting value", p);
-        fail_jt("EOF while parsing a value", p);
-      }
+      if (p >= n_) fail("Expecting value", p);
       const char c = s_[p];
       if (c == '[' || c == '{') {
-        check_depth(stack.size() + 1, c, p);
+        check_depth(stack.size() + 1, c);
         stack.push_back(Frame{c == '{', {}, std::nullopt, Value()});
         if (c == '{') stack.back().dict.emplace();
         p = skip_ws(p + 1);
         if (c == '[') {
-          if (p < n_ && s_[p] == ']') {
-            ++p;
-            stack.pop_back();
-            v = Value::list({});
-          } else {
-            if (p >= n_ && !py_) fail_jt("EOF while parsing a list", p);
-            continue;
-          }
+          if (p >= n_ || s_[p] != ']') continue;
+          ++p;
+          stack.pop_back();
+          v = Value::list({});
         } else {
           if (p < n_ && s_[p] == '}') {
             ++p;
@@ -195,12 +159,8 @@ class Parser {
             stack.pop_back();
             continue;
           }
-          if (p >= n_ || s_[p] != ',') {
-            if (py_) fail_py("Expecting ',' delimiter", p);
-            fail_jt(p >= n_ ? "EOF while parsing a list" : "expected `,` or `]`", p);
-          }
+          if (p >= n_ || s_[p] != ',') fail("Expecting ',' delimiter", p);
           p = skip_ws(p + 1);
-          if (!py_ && p < n_ && s_[p] == ']') fail_jt("trailing comma", p);
           break;
         }
         f.dict->set(std::move(f.key), std::move(v));
@@ -210,12 +170,8 @@ class Parser {
           stack.pop_back();
           continue;
         }
-        if (p >= n_ || s_[p] != ',') {
-          if (py_) fail_py("Expecting ',' delimiter", p);
-          fail_jt(p >= n_ ? "EOF while parsing an object" : "expected `,` or `}`", p);
-        }
+        if (p >= n_ || s_[p] != ',') fail("Expecting ',' delimiter", p);
         p = skip_ws(p + 1);
-        if (!py_ && p < n_ && s_[p] == '}') fail_jt("trailing comma", p);
         read_key(f, p);
         break;
       }
@@ -224,49 +180,22 @@ class Parser {
 
   bool word_at(std::size_t p, std::string_view word) const { return s_.substr(p, word.size()) == word; }
 
-  // jiter's identifiers: the first differing character is "expected ident".
-  void expect_ident(std::size_t& p, std::string_view word) const {
-    for (std::size_t k = 0; k < word.size(); ++k) {
-      if (p + k >= n_) fail_jt("EOF while parsing a value", n_);
-      if (s_[p + k] != word[k]) fail_jt("expected ident", p + k);
-    }
-    p += word.size();
-  }
-
   Value scalar(std::size_t& p) {
     const char c = s_[p];
     if (c == '"') return Value(scan_string(p));
-    if (py_) {
-      if (c == 'n' && word_at(p, "null")) return p += 4, Value();
-      if (c == 't' && word_at(p, "true")) return p += 4, Value(true);
-      if (c == 'f' && word_at(p, "false")) return p += 5, Value(false);
-      if (c == 'N' && word_at(p, "NaN")) return p += 3, Value(std::numeric_limits<double>::quiet_NaN());
-      if (c == 'I' && word_at(p, "Infinity")) return p += 8, Value(std::numeric_limits<double>::infinity());
-      if (c == '-' && word_at(p, "-Infinity")) return p += 9, Value(-std::numeric_limits<double>::infinity());
-      return number_py(p);
-    }
-    switch (c) {
-      case 'n': expect_ident(p, "null"); return Value();
-      case 't': expect_ident(p, "true"); return Value(true);
-      case 'f': expect_ident(p, "false"); return Value(false);
-      case 'N': expect_ident(p, "NaN"); return Value(std::numeric_limits<double>::quiet_NaN());
-      case 'I': expect_ident(p, "Infinity"); return Value(std::numeric_limits<double>::infinity());
-      default: break;
-    }
-    if (c == '-' && p + 1 < n_ && s_[p + 1] == 'I') {
-      ++p;
-      expect_ident(p, "Infinity");
-      return Value(-std::numeric_limits<double>::infinity());
-    }
-    if (c == '-' || is_digit(c)) return number_jt(p);
-    fail_jt("expected value", p);
+    if (c == 'n' && word_at(p, "null")) return p += 4, Value();
+    if (c == 't' && word_at(p, "true")) return p += 4, Value(true);
+    if (c == 'f' && word_at(p, "false")) return p += 5, Value(false);
+    if (c == 'N' && word_at(p, "NaN")) return p += 3, Value(std::numeric_limits<double>::quiet_NaN());
+    if (c == 'I' && word_at(p, "Infinity")) return p += 8, Value(std::numeric_limits<double>::infinity());
+    if (c == '-' && word_at(p, "-Infinity")) return p += 9, Value(-std::numeric_limits<double>::infinity());
+    return number(p);
   }
 
   Value make_number(std::size_t start, std::size_t end, bool is_float) const {
     const std::string_view text = s_.substr(start, end - start);
     if (is_float) return Value(decimal_to_double(text));
     const std::size_t digits = text.size() - (text[0] == '-' ? 1 : 0);
-    if (!py_ && digits > kIntDigitLimit) fail_jt("number out of range", end);
     if (digits > kIntDigitLimit) {
       throw ValueError("Exceeds the limit (4300 digits) for integer string conversion: value has " +
                        std::to_string(digits) + " digits; use sys.set_int_max_str_digits() to increase the limit");
@@ -281,13 +210,13 @@ class Parser {
 
   // The number grammar of Python's scanner, which backtracks over a "." or
   // an exponent without digits (they are then "Extra data").
-  Value number_py(std::size_t& p) {
+  Value number(std::size_t& p) {
     const std::size_t start = p;
     std::size_t i = p;
     const std::size_t end_idx = n_ - 1;
     if (s_[i] == '-') {
       ++i;
-      if (i > end_idx) fail_py("Expecting value", start);
+      if (i > end_idx) fail("Expecting value", start);
     }
     if (s_[i] >= '1' && s_[i] <= '9') {
       ++i;
@@ -295,7 +224,7 @@ class Parser {
     } else if (s_[i] == '0') {
       ++i;
     } else {
-      fail_py("Expecting value", start);
+      fail("Expecting value", start);
     }
     bool is_float = false;
     if (i < end_idx && s_[i] == '.' && is_digit(s_[i + 1])) {
@@ -318,39 +247,6 @@ class Parser {
     return make_number(start, i, is_float);
   }
 
-  Value number_jt(std::size_t& p) {
-    const std::size_t start = p;
-    std::size_t i = p;
-    if (s_[i] == '-') ++i;
-    if (i >= n_) fail_jt("EOF while parsing a value", i);
-    if (s_[i] == '0') {
-      ++i;
-      if (i < n_ && is_digit(s_[i])) fail_jt("invalid number", i);
-    } else if (is_digit(s_[i])) {
-      while (i < n_ && is_digit(s_[i])) ++i;
-    } else {
-      fail_jt("invalid number", i);
-    }
-    bool is_float = false;
-    if (i < n_ && s_[i] == '.') {
-      ++i;
-      if (i >= n_) fail_jt("EOF while parsing a value", i);
-      if (!is_digit(s_[i])) fail_jt("invalid number", i);
-      while (i < n_ && is_digit(s_[i])) ++i;
-      is_float = true;
-    }
-    if (i < n_ && (s_[i] == 'e' || s_[i] == 'E')) {
-      ++i;
-      if (i < n_ && (s_[i] == '-' || s_[i] == '+')) ++i;
-      if (i >= n_) fail_jt("EOF while parsing a value", i);
-      if (!is_digit(s_[i])) fail_jt("invalid number", i);
-      while (i < n_ && is_digit(s_[i])) ++i;
-      is_float = true;
-    }
-    p = i;
-    return make_number(start, i, is_float);
-  }
-
   // Four hex digits at `h`; -1 when one is not.
   int hex4(std::size_t h) const {
     int v = 0;
@@ -358,18 +254,6 @@ class Parser {
       const int d = hex_value(s_[h + k]);
       if (d < 0) return -1;
       v = (v << 4) | d;
-    }
-    return v;
-  }
-
-  // jiter: four hex digits at `h` or its error.
-  char32_t hex4_jt(std::size_t h) const {
-    if (h + 4 > n_) fail_jt("EOF while parsing a string", n_);
-    char32_t v = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-      const int d = hex_value(s_[h + k]);
-      if (d < 0) fail_jt("invalid escape", h + k);
-      v = (v << 4) | static_cast<char32_t>(d);
     }
     return v;
   }
@@ -387,24 +271,15 @@ class Parser {
         ++q;
       }
       out.append(s_.substr(i, q - i));
-      if (q >= n_) {
-        if (py_) fail_py("Unterminated string starting at", begin);
-        fail_jt("EOF while parsing a string", n_);
-      }
+      if (q >= n_) fail("Unterminated string starting at", begin);
       const char c = s_[q];
-      if (static_cast<unsigned char>(c) < 0x20) {
-        if (py_) fail_py("Invalid control character at", q);
-        fail_jt("control character (\\u0000-\\u001F) found while parsing a string", q);
-      }
+      if (static_cast<unsigned char>(c) < 0x20) fail("Invalid control character at", q);
       if (c == '"') {
         p = q + 1;
         return out;
       }
       const std::size_t e = q + 1;  // the escape's letter
-      if (e >= n_) {
-        if (py_) fail_py("Unterminated string starting at", begin);
-        fail_jt("EOF while parsing a string", n_);
-      }
+      if (e >= n_) fail("Unterminated string starting at", begin);
       const char x = s_[e];
       if (x != 'u') {
         char decoded = 0;
@@ -418,44 +293,25 @@ class Parser {
           case 'r': decoded = '\r'; break;
           case 't': decoded = '\t'; break;
           default:
-            if (py_) fail_py("Invalid \\escape", q);
-            fail_jt("invalid escape", e);
+            fail("Invalid \\escape", q);
         }
         out.push_back(decoded);
         i = e + 1;
         continue;
       }
       const std::size_t h = e + 1;
-      if (py_) {
-        std::size_t end = h + 4;
-        if (end >= n_) fail_py("Invalid \\uXXXX escape", e);
-        const int first = hex4(h);
-        if (first < 0) fail_py("Invalid \\uXXXX escape", e);
-        char32_t cp = static_cast<char32_t>(first);
-        if (cp >= 0xD800 && cp <= 0xDBFF && end + 6 < n_ && s_[end] == '\\' && s_[end + 1] == 'u') {
-          const int second = hex4(end + 2);
-          if (second < 0) fail_py("Invalid \\uXXXX escape", end + 1);
-          if (second >= 0xDC00 && second <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char32_t>(second) - 0xDC00);
-            end += 6;
-          }
-        }
-        append_code_point(out, cp);
-        i = end;
-        continue;
-      }
-      char32_t cp = hex4_jt(h);
       std::size_t end = h + 4;
-      if (cp >= 0xDC00 && cp <= 0xDFFF) fail_jt("lone leading surrogate in hex escape", h + 3);
-      if (cp >= 0xD800 && cp <= 0xDBFF) {
-        if (end >= n_) fail_jt("EOF while parsing a string", n_);
-        if (s_[end] != '\\') fail_jt("unexpected end of hex escape", end);
-        if (end + 1 >= n_) fail_jt("EOF while parsing a string", n_);
-        if (s_[end + 1] != 'u') fail_jt("unexpected end of hex escape", end + 1);
-        const char32_t low = hex4_jt(end + 2);
-        if (low < 0xDC00 || low > 0xDFFF) fail_jt("lone leading surrogate in hex escape", end + 5);
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-        end += 6;
+      if (end >= n_) fail("Invalid \\uXXXX escape", e);
+      const int first = hex4(h);
+      if (first < 0) fail("Invalid \\uXXXX escape", e);
+      char32_t cp = static_cast<char32_t>(first);
+      if (cp >= 0xD800 && cp <= 0xDBFF && end + 6 < n_ && s_[end] == '\\' && s_[end + 1] == 'u') {
+        const int second = hex4(end + 2);
+        if (second < 0) fail("Invalid \\uXXXX escape", end + 1);
+        if (second >= 0xDC00 && second <= 0xDFFF) {
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char32_t>(second) - 0xDC00);
+          end += 6;
+        }
       }
       append_code_point(out, cp);
       i = end;
@@ -464,7 +320,6 @@ class Parser {
 
   std::string_view s_;
   std::size_t n_;
-  bool py_;
   std::size_t max_depth_;
 };
 

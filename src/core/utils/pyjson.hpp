@@ -2,21 +2,15 @@
 
 // Python 3.11's `json.loads` and `json.dumps` over the dynamic value.
 //
-// Reading (`loads`), in two modes:
-// - Mode::python is `json.loads`: NaN, Infinity and -Infinity; integers of any
-//   size up to Python's 4300-digit limit for text conversion (ValueError
-//   beyond it); "1e400" is inf; lone surrogate escapes kept (WTF-8); the last
-//   of two equal keys wins, at the first key's place; JSONDecodeError with
-//   Python's texts and positions in code points ("Expecting value: line 1
-//   column 1 (char 0)").
-// - Mode::validation is the validation layer's reader (pydantic's jiter):
-//   the same values (integers up to 4300 digits: "number out of range"
-//   beyond), lone surrogate escapes refused, at most 201 nested containers,
-//   and jiter's texts with positions in bytes ("EOF while parsing an object
-//   at line 1 column 24").
-// Reading takes time linear in the text and no stack beyond a constant:
-// nesting deeper than `max_depth` is refused (RecursionError in Python mode,
-// "recursion limit exceeded" in validation mode).
+// Reading (`loads`) is `json.loads`: NaN, Infinity and -Infinity; integers of
+// any size up to Python's 4300-digit limit for text conversion (ValueError
+// beyond it); "1e400" is inf; lone surrogate escapes kept (WTF-8); the last of
+// two equal keys wins, at the first key's place; JSONDecodeError with
+// Python's texts and positions in code points ("Expecting value: line 1
+// column 1 (char 0)"). It takes time linear in the text and no stack beyond a
+// constant: nesting deeper than `max_depth` is RecursionError. (The
+// validation layer reads JSON by its own library's rules: read_json in
+// core/utils/validation/json_io.hpp.)
 //
 // Writing (`dumps`) is `json.dumps` with indent, separators, sort_keys,
 // ensure_ascii, allow_nan and a default hook: floats by Python's repr, keys
@@ -39,26 +33,22 @@
 
 namespace core::utils::pyjson {
 
-enum class Mode { python, validation };
-
 struct LoadOptions {
-  Mode mode = Mode::python;
-  // Containers nested deeper than this are refused; absent: 1000 in Python
-  // mode (Python's recursion limit), 201 in validation mode (jiter's).
-  std::optional<std::size_t> max_depth = std::nullopt;
+  // Containers nested deeper than this are refused (Python's recursion limit).
+  std::size_t max_depth = 1000;
 };
 
 // A refused JSON text. what() is the full text: "<msg>: line L column C
-// (char P)" in Python mode, "<msg> at line L column C" in validation mode.
+// (char P)".
 class JSONDecodeError : public ValueError {
  public:
   JSONDecodeError(std::string full, std::string msg, std::size_t pos, std::size_t lineno, std::size_t colno)
       : ValueError(std::move(full)), msg_(std::move(msg)), pos_(pos), lineno_(lineno), colno_(colno) {}
   const char* type_name() const noexcept override { return "JSONDecodeError"; }
 
-  // The bare message ("Expecting value", "EOF while parsing a value").
+  // The bare message ("Expecting value").
   const std::string& msg() const noexcept { return msg_; }
-  // Python mode: the code-point index; validation mode: the byte index.
+  // The code-point index.
   std::size_t pos() const noexcept { return pos_; }
   std::size_t lineno() const noexcept { return lineno_; }
   std::size_t colno() const noexcept { return colno_; }

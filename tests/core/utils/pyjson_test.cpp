@@ -1,5 +1,4 @@
-// json.loads and json.dumps against the answers of Python 3.11 (and of
-// pydantic 2's reader for the validation mode), recorded in
+// json.loads and json.dumps against the answers of Python 3.11, recorded in
 // fixtures/pyjson_cases.json by tools/gen_pyjson_fixtures.py.
 #include "core/utils/pyjson.hpp"
 
@@ -8,6 +7,8 @@
 #include <cmath>
 
 #include "core/platform/fs.hpp"
+#include "support/child_process.hpp"
+#include "support/json_fixture.hpp"
 #include "support/python311.hpp"
 
 namespace pyjson = core::utils::pyjson;
@@ -16,32 +17,29 @@ using value::Value;
 
 namespace {
 
-std::string fixture_path() { return std::string(VXL_SOURCE_DIR) + "/tests/core/utils/fixtures/pyjson_cases.json"; }
+using vxl_test::text_at;
 
-const value::Dict& fixture() {
-  static const Value doc = pyjson::loads(core::platform::fs::read_file(fixture_path()));
-  return doc.as_dict();
-}
+constexpr const char* kFixture = "tests/core/utils/fixtures/pyjson_cases.json";
 
-const std::string& text_of(const value::Dict& d, std::string_view key) { return d.find(key)->as_text(); }
+const value::Dict& fixture() { return vxl_test::json_fixture(kFixture); }
 
 // Runs one recorded reading.
-void check_load(const value::Dict& c, const pyjson::LoadOptions& options) {
-  const std::string& text = text_of(c, "text");
+void check_load(const value::Dict& c) {
+  const std::string& text = text_at(c, "text");
   SCOPED_TRACE(text.size() > 80 ? text.substr(0, 80) + "..." : text);
   if (const Value* error = c.find("error")) {
     try {
-      pyjson::loads(text, options);
+      pyjson::loads(text);
       ADD_FAILURE() << "no error, expected " << error->as_text();
     } catch (const core::utils::Error& e) {
       EXPECT_EQ(e.type_name(), error->as_text());
-      EXPECT_EQ(e.message(), text_of(c, "message"));
+      EXPECT_EQ(e.message(), text_at(c, "message"));
     }
     return;
   }
-  const Value v = pyjson::loads(text, options);
-  EXPECT_EQ(value::repr(v), text_of(c, "repr"));
-  EXPECT_EQ(v.type_name(), text_of(c, "type"));
+  const Value v = pyjson::loads(text);
+  EXPECT_EQ(value::repr(v), text_at(c, "repr"));
+  EXPECT_EQ(v.type_name(), text_at(c, "type"));
 }
 
 }  // namespace
@@ -49,25 +47,18 @@ void check_load(const value::Dict& c, const pyjson::LoadOptions& options) {
 TEST(PyJsonLoads, AgreesWithPython311) {
   const auto& cases = fixture().find("loads")->as_sequence();
   ASSERT_GT(cases.size(), 80u);
-  for (const Value& c : cases) check_load(c.as_dict(), {});
-}
-
-TEST(PyJsonLoads, ValidationModeAgreesWithPydantic) {
-  const auto& cases = fixture().find("validation")->as_sequence();
-  ASSERT_GT(cases.size(), 80u);
-  for (const Value& c : cases) check_load(c.as_dict(), {.mode = pyjson::Mode::validation});
+  for (const Value& c : cases) check_load(c.as_dict());
 }
 
 TEST(PyJsonLoads, ValuesBeyondTheirText) {
-  // Lone surrogate escapes are kept as WTF-8 in Python mode, refused in validation mode.
+  // Lone surrogate escapes are kept as WTF-8.
   EXPECT_EQ(pyjson::loads("\"\\ud800x\"").as_text(), "\xED\xA0\x80x");
-  EXPECT_THROW(pyjson::loads("\"\\ud800x\"", {.mode = pyjson::Mode::validation}), pyjson::JSONDecodeError);
   // Big integers are exact up to Python's 4300 digits.
   const std::string big(4300, '7');
   EXPECT_EQ(pyjson::loads(big).as_big_int().to_string(), big);
-  EXPECT_EQ(pyjson::loads("-" + big, {.mode = pyjson::Mode::validation}).as_big_int().to_string(), "-" + big);
-  EXPECT_TRUE(std::isinf(pyjson::loads("1e400", {.mode = pyjson::Mode::validation}).as_float()));
-  EXPECT_TRUE(std::isnan(pyjson::loads("NaN", {.mode = pyjson::Mode::validation}).as_float()));
+  EXPECT_EQ(pyjson::loads("-" + big).as_big_int().to_string(), "-" + big);
+  EXPECT_TRUE(std::isinf(pyjson::loads("1e400").as_float()));
+  EXPECT_TRUE(std::isnan(pyjson::loads("NaN").as_float()));
   // Deep nesting is refused without exhausting the stack, and the limit is a setting.
   const std::string deep = std::string(200000, '[') + std::string(200000, ']');
   EXPECT_THROW(pyjson::loads(deep), core::utils::RecursionError);
@@ -100,19 +91,19 @@ TEST(PyJsonDumps, AgreesWithPython311) {
     if (const Value* v = o.find("sort_keys")) options.sort_keys = v->as_bool();
     if (const Value* v = o.find("ensure_ascii")) options.ensure_ascii = v->as_bool();
     if (const Value* v = o.find("allow_nan")) options.allow_nan = v->as_bool();
-    SCOPED_TRACE(text_of(c, "text") + " " + pyjson::dumps(c.find("options")->is_none() ? Value() : *c.find("options")));
-    const Value input = pyjson::loads(text_of(c, "text"));
+    SCOPED_TRACE(text_at(c, "text") + " " + pyjson::dumps(c.find("options")->is_none() ? Value() : *c.find("options")));
+    const Value input = pyjson::loads(text_at(c, "text"));
     if (const Value* error = c.find("error")) {
       try {
         pyjson::dumps(input, options);
         ADD_FAILURE() << "no error";
       } catch (const core::utils::Error& e) {
         EXPECT_EQ(e.type_name(), error->as_text());
-        EXPECT_EQ(e.message(), text_of(c, "message"));
+        EXPECT_EQ(e.message(), text_at(c, "message"));
       }
       continue;
     }
-    EXPECT_EQ(pyjson::dumps(input, options), text_of(c, "out"));
+    EXPECT_EQ(pyjson::dumps(input, options), text_at(c, "out"));
   }
 }
 
@@ -158,8 +149,9 @@ TEST(PyJsonDumps, KeysContainersAndTheDefaultHook) {
 TEST(PyJsonFixtures, MatchLivePython311) {
   const auto& python = vxl_test::find_python311();
   if (python.program.empty()) GTEST_SKIP() << python.why_not;
-  const std::string script = core::platform::fs::read_file(std::string(VXL_SOURCE_DIR) + "/tools/gen_pyjson_fixtures.py");
-  const std::string live = vxl_test::run_python311(script, {"-"});
-  EXPECT_TRUE(live == core::platform::fs::read_file(fixture_path()))
-      << "tests/core/utils/fixtures/pyjson_cases.json is stale: run " << text_of(fixture(), "command");
+  // Run in place: it reads its texts from the tools folder.
+  const auto r = vxl_test::run_process(python.program, {vxl_test::source_path("tools/gen_pyjson_fixtures.py"), "-"});
+  ASSERT_EQ(r.exit_code, 0u) << r.err;
+  EXPECT_TRUE(r.out == core::platform::fs::read_file(vxl_test::source_path(kFixture)))
+      << kFixture << " is stale: run " << text_at(fixture(), "command");
 }

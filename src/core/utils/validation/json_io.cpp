@@ -16,7 +16,8 @@ namespace {
 
 using value::Value;
 
-constexpr std::size_t kRecursionLimit = 200;
+// Containers nested deeper are refused, at the opener that goes too deep.
+constexpr std::size_t kMaxDepth = 201;
 
 struct Failure {
   const char* what;
@@ -62,6 +63,7 @@ class Reader {
     return false;
   }
   bool eof() const { return i_ >= s_.size(); }
+  bool digit() const { return !eof() && s_[i_] >= '0' && s_[i_] <= '9'; }
   void skip_ws() {
     while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) ++i_;
   }
@@ -107,13 +109,14 @@ class Reader {
     }
   }
 
+  // Steps over the opener of a container.
   bool enter() {
-    if (++depth_ > kRecursionLimit) return fail("recursion limit exceeded", i_);
+    if (++depth_ > kMaxDepth) return fail("recursion limit exceeded", i_);
+    ++i_;
     return true;
   }
 
   bool object(Value& out) {
-    ++i_;
     if (!enter()) return false;
     value::Dict d;
     skip_ws();
@@ -154,7 +157,6 @@ class Reader {
   }
 
   bool array(Value& out) {
-    ++i_;
     if (!enter()) return false;
     std::vector<Value> items;
     skip_ws();
@@ -185,13 +187,12 @@ class Reader {
     return true;
   }
 
+  // Four hex digits at `at`: -2 when the text ends first, -1 with `bad` at
+  // the first that is no hex digit.
   int hex4(std::size_t at, std::size_t& bad) {
+    if (at + 4 > s_.size()) return -2;
     int v = 0;
     for (std::size_t k = 0; k < 4; ++k) {
-      if (at + k >= s_.size()) {
-        bad = s_.size();
-        return -2;
-      }
       const char c = s_[at + k];
       int h = -1;
       if (c >= '0' && c <= '9') h = c - '0';
@@ -244,10 +245,10 @@ class Reader {
           char32_t code = static_cast<char32_t>(cp);
           if (code >= 0xDC00 && code <= 0xDFFF) return fail("lone leading surrogate in hex escape", end);
           if (code >= 0xD800 && code <= 0xDBFF) {
-            if (end + 2 >= s_.size() + 1 && end + 1 >= s_.size()) return fail("EOF while parsing a string", s_.size());
-            if (end + 1 >= s_.size() || s_[end + 1] != '\\' || end + 2 >= s_.size() || s_[end + 2] != 'u') {
-              if (end + 1 >= s_.size()) return fail("EOF while parsing a string", s_.size());
-              return fail("unexpected end of hex escape", end + 1);
+            // A low surrogate escape must follow.
+            for (std::size_t k = 1; k <= 2; ++k) {
+              if (end + k >= s_.size()) return fail("EOF while parsing a string", s_.size());
+              if (s_[end + k] != "\\u"[k - 1]) return fail("unexpected end of hex escape", end + k);
             }
             const int low = hex4(end + 3, bad);
             if (low == -2) return fail("EOF while parsing a string", s_.size());
@@ -298,13 +299,13 @@ class Reader {
         out = std::move(v);
         return true;
       }
-      if (eof() || s_[i_] < '0' || s_[i_] > '9') return fail("invalid number", i_);
+      if (!digit()) return fail(eof() ? "EOF while parsing a value" : "invalid number", i_);
     }
     if (s_[i_] == '0') {
       ++i_;
-      if (!eof() && s_[i_] >= '0' && s_[i_] <= '9') return fail("invalid number", i_);
+      if (digit()) return fail("invalid number", i_);
     } else {
-      while (!eof() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
+      while (digit()) ++i_;
     }
     // Python's limit on integer texts.
     if (i_ - start > 4300) return fail("number out of range", start + 4301);
@@ -312,15 +313,15 @@ class Reader {
     if (!eof() && s_[i_] == '.') {
       is_float = true;
       ++i_;
-      if (eof() || s_[i_] < '0' || s_[i_] > '9') return fail("invalid number", i_);
-      while (!eof() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
+      if (!digit()) return fail(eof() ? "EOF while parsing a value" : "invalid number", i_);
+      while (digit()) ++i_;
     }
     if (!eof() && (s_[i_] == 'e' || s_[i_] == 'E')) {
       is_float = true;
       ++i_;
       if (!eof() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
-      if (eof() || s_[i_] < '0' || s_[i_] > '9') return fail("invalid number", i_);
-      while (!eof() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
+      if (!digit()) return fail(eof() ? "EOF while parsing a value" : "invalid number", i_);
+      while (digit()) ++i_;
     }
     const std::string_view text = s_.substr(start, i_ - start);
     if (!is_float) {
