@@ -128,9 +128,10 @@ TEST(Uuid7, TenThousandIdentifiers) {
     ASSERT_EQ(u.bytes[6] >> 4, 7) << uu::to_string(u);
     ASSERT_EQ(u.bytes[8] >> 6, 2) << uu::to_string(u);
     ASSERT_EQ(uu::version(u), 7);
-    // The clock's millisecond may be cut one short by the double's rounding.
+    // Seconds held as a double are rounded to the nearest representable
+    // value, so the millisecond read from them may be one off either way.
     ASSERT_GE(millis(u) + 1, clock[i].first);
-    ASSERT_LE(millis(u), clock[i].second);
+    ASSERT_LE(millis(u), clock[i].second + 1);
     // Successive milliseconds sort by time; within one the order is random.
     if (i > 0 && millis(ids[i - 1]) < millis(u)) {
       ASSERT_LT(ids[i - 1], u);
