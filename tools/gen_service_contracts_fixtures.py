@@ -560,6 +560,19 @@ URLS = [
 ]
 
 
+# Hosts, ports, paths, queries and fragments in combination.
+_HOSTS = ["Example.COM", "ex%41mple.com", "b\u00fccher.example", "xn--bcher-kva.example", "\u0441\u0430\u0439\u0442.\u0440\u0444",
+          "\u4f8b\u3048.\u30c6\u30b9\u30c8", "e\u0301cole.fr", "\u00e9cole.fr", "stra\u00dfe.de", "\u03c2igma.gr", "\u0627\u0644\u0639\u0631\u0628\u064a\u0629.example",
+          "a\u05d0.com", "\u05d0\u05d1.com", "\u05d0\u0031.com", "1\u05d0.com", "x\u200cy.com", "\u0915\u094d\u200d\u0937.in",
+          "\u2163.example", "\u2488.com", "A\uff0eB", "a\u3002b", "\u24b6.com", "\u1e9e.de", "\u0130.tr", "\u2126.gr",
+          "0x7f.0.0.1", "0300.0250.0.1", "3232235521", "192.168.0.1.", "[0:0::1]", "[FFFF::ffff:192.168.1.1]", "[::ffff:0:0]",
+          "[1:2:3:4:5:6:1.2.3.4]", "[1:2:3:4:5:6:7:1.2.3.4]", "xn--ls8h", "xn--zca", "xn--zca.xn--zca", "XN--ZCA",
+          "xn--nxasmq6b", "xn--0", "xn--9", "%c3%a9.com", "%c3.com", "%ff.com", "%00.com", "\u0000x.com"]
+_TAILS = ["", ":8443", "/p/../q", "/%7E?q=1#f", ":443/a b"]
+URLS += ["https://" + h + t for h in _HOSTS for t in _TAILS]
+URLS += [s + "://" + h + "/" for s in ("foo", "wss", "ftp") for h in _HOSTS[:12]]
+
+
 def ctx_repr(ctx):
     if ctx is None:
         return None

@@ -129,6 +129,24 @@ std::u32string decode_utf8(std::string_view s) {
   return out;
 }
 
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Punycode (RFC 3492).
 constexpr std::uint32_t kBase = 36, kTMin = 1, kTMax = 26, kSkew = 38, kDamp = 700, kInitialBias = 72,
@@ -269,6 +287,50 @@ bool valid_label(const std::u32string& label) {
   return true;
 }
 
+bool is_ascii(const std::u32string& s) {
+  return std::all_of(s.begin(), s.end(), [](char32_t c) { return c < 0x80; });
+}
+
+// The bidi rule (RFC 5893) of one label of a domain that holds
+// right-to-left text.
+bool bidi_label_ok(const std::u32string& label) {
+  if (label.empty()) return true;
+  const auto cls = [](char32_t c) { return ::core::utils::unicode_data::bidirectional(c); };
+  const std::string_view first = cls(label[0]);
+  std::size_t end = label.size();
+  while (end > 0 && cls(label[end - 1]) == "NSM") --end;
+  if (end == 0) return false;
+  const std::string_view last = cls(label[end - 1]);
+  if (first == "R" || first == "AL") {
+    bool en = false, an = false;
+    for (char32_t c : label) {
+      const std::string_view k = cls(c);
+      if (!(k == "R" || k == "AL" || k == "AN" || k == "EN" || k == "ES" || k == "CS" || k == "ET" || k == "ON" ||
+            k == "BN" || k == "NSM"))
+        return false;
+      en = en || k == "EN";
+      an = an || k == "AN";
+    }
+    return !(en && an) && (last == "R" || last == "AL" || last == "EN" || last == "AN");
+  }
+  if (first != "L") return false;
+  for (char32_t c : label) {
+    const std::string_view k = cls(c);
+    if (!(k == "L" || k == "EN" || k == "ES" || k == "CS" || k == "ET" || k == "ON" || k == "BN" || k == "NSM"))
+      return false;
+  }
+  return last == "L" || last == "EN";
+}
+
+std::u32string nfc(const std::u32string& s) {
+  // The mapped text holds only valid code points, which have no
+  // compatibility decompositions: NFKC composes them as NFC does.
+  if (is_ascii(s)) return s;
+  std::string utf8;
+  for (char32_t c : s) append_utf8(utf8, c);
+  return decode_utf8(::core::utils::unicode_data::nfkc(utf8));
+}
+
 // domain_to_ascii of a percent-decoded host.
 std::string domain_to_ascii(std::string_view host) {
   const std::u32string in = decode_utf8(host);
@@ -289,41 +351,50 @@ std::string domain_to_ascii(std::string_view host) {
         throw Failure{kBadDomain};
     }
   }
-  std::string out;
+  mapped = nfc(mapped);
+  // Each label as Unicode (punycode labels decoded), and whether it came so.
+  std::vector<std::pair<std::u32string, bool>> labels;
   std::size_t start = 0;
   for (;;) {
     const std::size_t dot = mapped.find(U'.', start);
-    const std::u32string label = mapped.substr(start, dot == std::u32string::npos ? std::u32string::npos : dot - start);
+    std::u32string label = mapped.substr(start, dot == std::u32string::npos ? std::u32string::npos : dot - start);
     const bool ace = label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' && label[2] == '-' &&
                      label[3] == '-';
     if (ace) {
+      if (!is_ascii(label)) throw Failure{kBadDomain};
       std::string ascii;
-      for (char32_t c : label) {
-        if (c >= 0x80) throw Failure{kBadDomain};
-        ascii += static_cast<char>(c);
-      }
+      for (char32_t c : label) ascii += lower(static_cast<char>(c));
       std::u32string decoded;
       if (ascii.size() == 4 || !punycode_decode(std::string_view(ascii).substr(4), decoded) || decoded.empty() ||
-          !valid_label(decoded))
+          is_ascii(decoded) || nfc(decoded) != decoded || !valid_label(decoded))
         throw Failure{kBadDomain};
-      bool all_ascii = true;
-      for (char32_t c : decoded) all_ascii = all_ascii && c < 0x80;
-      if (all_ascii) throw Failure{kBadDomain};
-      for (char32_t c : label) out += lower(static_cast<char>(c));
+      labels.emplace_back(std::move(decoded), true);
     } else {
       if (!valid_label(label)) throw Failure{kBadDomain};
-      bool all_ascii = true;
-      for (char32_t c : label) all_ascii = all_ascii && c < 0x80;
-      if (all_ascii) {
-        for (char32_t c : label) out += static_cast<char>(c);
-      } else {
-        out += "xn--";
-        if (!punycode_encode(label, out)) throw Failure{kBadDomain};
-      }
+      labels.emplace_back(std::move(label), false);
     }
     if (dot == std::u32string::npos) break;
-    out += '.';
     start = dot + 1;
+  }
+  bool bidi = false;
+  for (const auto& [label, ace] : labels)
+    for (char32_t c : label) {
+      const std::string_view k = ::core::utils::unicode_data::bidirectional(c);
+      bidi = bidi || k == "R" || k == "AL" || k == "AN";
+    }
+  if (bidi)
+    for (const auto& [label, ace] : labels)
+      if (!bidi_label_ok(label)) throw Failure{kBadDomain};
+  std::string out;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (i) out += '.';
+    const std::u32string& label = labels[i].first;
+    if (is_ascii(label)) {
+      for (char32_t c : label) out += static_cast<char>(c);
+    } else {
+      out += "xn--";
+      if (!punycode_encode(label, out)) throw Failure{kBadDomain};
+    }
   }
   return out;
 }
