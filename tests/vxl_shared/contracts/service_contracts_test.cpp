@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -318,5 +320,30 @@ static_assert(std::is_same_v<c::ComponentType, vxl_shared::core::enums::Componen
 static_assert(std::is_same_v<c::FloatRange, vxl_shared::core::validation::ranges::FloatRange>);
 static_assert(std::is_same_v<c::IntRange, vxl_shared::core::validation::ranges::IntRange>);
 static_assert(c::DEFAULT_DESKTOP_APP_ID == "vxl-desktop");
+
+// The contracts depend on the validation layer and the shared values only:
+// no header or source under vxl_shared/contracts reaches the catalog
+// database records, the database layer or a session.
+TEST(ServiceContractsBoundary, IncludesOnlyTheValidationLayerAndSharedValues) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(VXL_SOURCE_DIR) / "src";
+  std::vector<fs::path> files{root / "vxl_shared" / "contracts.hpp"};
+  for (const auto& e : fs::recursive_directory_iterator(root / "vxl_shared" / "contracts"))
+    if (e.is_regular_file()) files.push_back(e.path());
+  ASSERT_GT(files.size(), 10u);
+  const std::vector<std::string_view> allowed{"core/utils/", "vxl_shared/contracts", "vxl_shared/core/enums.hpp",
+                                              "vxl_shared/core/validation/ranges.hpp"};
+  for (const fs::path& f : files) {
+    std::istringstream in(read_file(f.string()));
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("#include \"", 0) != 0) continue;
+      const std::string target = line.substr(10, line.find('"', 10) - 10);
+      const bool ok = std::any_of(allowed.begin(), allowed.end(),
+                                  [&](std::string_view a) { return target.rfind(a, 0) == 0; });
+      EXPECT_TRUE(ok) << f.string() << " includes " << target;
+      EXPECT_EQ(target.find("database"), std::string::npos) << f.string() << " includes " << target;
+    }
+  }
+}
 
 }  // namespace
