@@ -384,6 +384,7 @@ def cases():
     add(R, {"code": "x", "message": "m", "context": {"i": 1, "f": 1.0, "b": True, "s": "t", "n": None,
                                                      "big": 123456789012345678901234567890, "neg": -2.5e300}})
     add(R, {"code": "x", "message": "m", "context": {"i": 1, "f": 1.0, "b": True, "s": "t", "n": None}}, "json")
+    add(R, '{"code": "x", "message": "m", "context": {"nan": NaN, "inf": Infinity, "ninf": -Infinity}}')
     add(R, {"code": "x", "message": "m", "context": {"o": {"a": 1}}})
     add(R, {"code": "x", "message": "m", "context": {"l": [1]}})
     add(R, {"code": "x", "message": "m", "context": []})
@@ -513,6 +514,7 @@ def cases():
         {"latest": dict(REL, artifacts=[dict(ART, sha256="Z")]), "current_version": ""},
         {"latest": dict(REL, version=""), "selected_artifact": dict(ART, size_bytes=-5)},
         {"extra": True},
+        {"metadata": META, "status": "current", "update_available": True, "latest": dict(REL, metadata=META)},
     ]:
         d = resp()
         d.update(kw)
