@@ -4,7 +4,7 @@
 
 #include "core/utils/pynumber.hpp"
 #include "core/utils/pystr.hpp"
-#include "vxl_shared/core/tools/text_values.hpp"
+#include "vxl_shared/core/detail/text_values.hpp"
 #include "vxl_shared/core/tools/to_bool.hpp"
 
 namespace vxl_shared::core::validation::tools {
@@ -76,7 +76,7 @@ std::optional<bool> parse_bool(const Value& v) {
   if (v.is_float()) return v.as_float() != 0.0;  // NaN is not zero
   const std::string text = pystr::lower(trimmed_text(v));
   if (text.empty()) return std::nullopt;
-  return vxl_shared::core::tools::to_bool::to_bool(std::string_view(text));
+  return vxl_shared::core::tools::to_bool(std::string_view(text));
 }
 
 Value parse_float_input(const Value& v) {
@@ -100,7 +100,7 @@ Value float_of(const Value& v) {
   if (const Value* i = int_like(v)) return Value(int_to_double(*i));
   if (v.is_float()) return v;
   if (v.kind() == value::Kind::decimal) return Value(v.as_decimal().to_double());
-  if (const std::string* text = vxl_shared::core::tools::detail::text_of(v)) return Value(pynumber::parse_float(*text));
+  if (const std::string* text = vxl_shared::core::detail::text_of(v)) return Value(pynumber::parse_float(*text));
   throw utils::TypeError("float() argument must be a string or a real number, not '" + v.type_name() + "'");
 }
 
