@@ -460,8 +460,10 @@ bool same_value(const T& a, const T& b) {
 
 // ---------------------------------------------------------------------------
 // Validation of a record.
+// `raw`: the record's input before its before-validators, which entries of
+// its after-validators show (nullptr: `in`).
 template <class R>
-bool validate_record_mapping(Run& run, const value::Value& in, R& out);
+bool validate_record_mapping(Run& run, const value::Value& in, R& out, const value::Value* raw = nullptr);
 
 template <class R>
 bool validate_record(Run& run, const value::Value& in, R& out) {
@@ -495,14 +497,14 @@ bool validate_record(Run& run, const value::Value& in, R& out) {
       });
       if (ok) current = std::move(next);
     });
-    if (ok) ok = validate_record_mapping(run, current, out);
+    if (ok) ok = validate_record_mapping(run, current, out, &in);
   }
   --run.depth;
   return ok;
 }
 
 template <class R>
-bool validate_record_mapping(Run& run, const value::Value& in, R& out) {
+bool validate_record_mapping(Run& run, const value::Value& in, R& out, const value::Value* raw) {
   constexpr Config config = detail::config_of<R>();
   if (!in.is_mapping()) {
     if (!run.json() && in.is_object()) {
@@ -558,7 +560,7 @@ bool validate_record_mapping(Run& run, const value::Value& in, R& out) {
   detail::for_each_decl<R, 2>([&](const auto& a) {
     if (!ok) return;
     const ValidationInfo info(run, {});
-    ok = guarded(run, in, [&] {
+    ok = guarded(run, raw ? *raw : in, [&] {
       if constexpr (std::is_invocable_v<decltype(a.f), R&, const ValidationInfo&>)
         a.f(out, info);
       else if constexpr (std::is_invocable_v<decltype(a.f), R&>)
