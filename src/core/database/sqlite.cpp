@@ -209,4 +209,13 @@ std::string Statement::column_blob(int index) const {
   return std::string(static_cast<const char*>(data), static_cast<std::size_t>(size));
 }
 
+std::string_view Statement::column_bytes_view(int index) const {
+  const void* data = sqlite3_column_type(stmt_, index) == SQLITE_TEXT
+                         ? static_cast<const void*>(sqlite3_column_text(stmt_, index))
+                         : sqlite3_column_blob(stmt_, index);
+  const int size = sqlite3_column_bytes(stmt_, index);
+  if (data == nullptr) return {};
+  return std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
 }  // namespace core::database::sqlite

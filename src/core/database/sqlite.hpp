@@ -78,6 +78,9 @@ class Statement {
   // The value as text (SQLite's conversion); nullopt for NULL.
   std::optional<std::string> column_text(int index) const;
   std::string column_blob(int index) const;
+  // The bytes of a TEXT or BLOB value without a copy, valid until the next
+  // step, reset or column call on this column.
+  std::string_view column_bytes_view(int index) const;
 
  private:
   void check(int rc) const;

@@ -1,0 +1,347 @@
+#pragma once
+
+// Record declarations, mappers and records.
+//
+// A record type is declared once, as a `Declaration`: its table (columns in
+// table order, table arguments in declared order), its relationships, its
+// joined-table parent and its assignment hooks. A `Registry` over one
+// `Metadata` turns declarations into `Mapper`s; relationships name their
+// target by class name and are resolved when the registry is configured
+// (`configure`, also run by the first use of a relationship).
+//
+// Joined-table inheritance: a declaration that names a parent (`inherits`)
+// maps the parent's tables and its own. Its rows join the parent's on
+// `inherit_condition` (by default its primary-key columns equal to the
+// parent's of the same names). A column of the child whose name is an
+// attribute key of the parent joins that attribute, which then stands for
+// both columns and writes the same value into both rows: for a column of the
+// join condition the child's column comes first (`uid`), for any other the
+// parent's (`mdl_uid`, whose reads and conditions then use the parent's).
+// The parent's `discriminator` column holds each kind's
+// `polymorphic_identity`; loading the parent loads every kind.
+//
+// A `Record` holds one value per column attribute and one slot per
+// relationship. Records belong to at most one `Session` at a time; a record
+// and the session that holds it are used by one thread at a time.
+// Relationship ownership: references are strong both ways while records are
+// in a session or being built. A record leaving its session (close, expunge,
+// rollback) keeps its parent weakly where the parent's loaded collection
+// holds it, so detached parents and children form no cycle: hold the parent
+// of a detached graph. A graph built and never added to a session is a cycle
+// of strong references until one link is cleared.
+//
+// Errors: TypeError for an unknown keyword ("'x' is an invalid keyword
+// argument for Manufacturer"); AttributeError for an unknown attribute key;
+// ArgumentError for declarations the layer cannot use; whatever an
+// assignment hook throws (the attribute keeps its value).
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/database/records/schema.hpp"
+#include "core/database/records/types.hpp"
+#include "core/utils/value.hpp"
+
+namespace core::database::records {
+
+class Mapper;
+class Record;
+class Registry;
+class Session;
+using RecordPtr = std::shared_ptr<Record>;
+
+enum class Direction { ONETOMANY, MANYTOONE };
+const char* direction_name(Direction d) noexcept;  // "ONETOMANY", "MANYTOONE"
+
+enum class Lazy {
+  select,    // loaded by its own statement on first read
+  selectin,  // loaded for every loaded record at once, one IN statement per level
+};
+
+// Runs before an assignment stores its value (construction included, never on
+// load); returns the value to store. Throwing leaves the attribute unchanged.
+using AssignmentHook = std::function<Datum(Record& record, std::string_view key, Datum value)>;
+
+struct RelationshipDeclaration {
+  std::string key{};
+  std::string target{};  // class name
+  // Collection (true) or single value; by default a collection for one-to-many.
+  std::optional<bool> uselist{};
+  std::string back_populates{};
+  // The referencing columns to join on ("table.column"), when the tables have
+  // several foreign keys between them; by default the only one.
+  std::vector<std::string> foreign_keys{};
+  Lazy lazy = Lazy::select;
+  bool cascade_save_update = true;  // adding the record adds the related ones
+  bool cascade_merge = true;
+  bool passive_deletes = false;  // deleting does not load an unloaded collection
+  bool single_parent = false;    // a member belongs to one collection at a time
+};
+
+struct Declaration {
+  std::string class_name{};
+  std::string table{};
+  std::vector<Column> columns{};
+  std::vector<TableArg> table_args{};
+  std::vector<RelationshipDeclaration> relationships{};
+  std::string inherits{};  // the parent's class name
+  std::vector<std::pair<std::string, std::string>> inherit_condition{};  // (own column, parent's column)
+  std::string discriminator{};                                           // a column of the base
+  std::optional<std::string> polymorphic_identity{};
+  std::vector<std::pair<std::string, AssignmentHook>> assignment_hooks{};
+  // Makes an empty record of the declared C++ class; by default a plain
+  // `Record` of the mapper.
+  std::function<RecordPtr(const Mapper&)> factory{};
+};
+
+struct ColumnRef {
+  const Table* table = nullptr;
+  std::size_t index = 0;
+  const Column& column() const { return table->column(index); }
+  friend bool operator==(const ColumnRef&, const ColumnRef&) = default;
+};
+
+struct ColumnAttribute {
+  std::string key{};
+  std::vector<ColumnRef> columns{};  // the first stands for the attribute in statements
+  std::size_t slot = 0;            // position in the record's values
+  ColumnRef expression() const { return columns.front(); }
+};
+
+struct Relationship {
+  std::string key{};
+  const Mapper* parent = nullptr;  // the declaring mapper
+  const Mapper* target = nullptr;
+  bool uselist = false;
+  Direction direction = Direction::MANYTOONE;
+  // (local column, remote column), as the mapping pairs them.
+  std::vector<std::pair<ColumnRef, ColumnRef>> local_remote_pairs{};
+  const Relationship* back = nullptr;
+  RelationshipDeclaration declaration;
+  std::size_t slot = 0;
+  // The foreign-key side's attribute slots and the referenced side's, pairwise.
+  std::vector<std::size_t> fk_slots{};   // in the referencing mapper
+  std::vector<std::size_t> ref_slots{};  // in the referenced mapper
+};
+
+// The column entries of introspection: one per column attribute.
+struct ColumnInfo {
+  std::string key{};
+  std::string name{};
+  bool unique = false;
+  std::string table{};
+};
+
+class Mapper {
+ public:
+  const std::string& class_name() const noexcept { return class_name_; }
+  const Table& local_table() const noexcept { return *tables_.back(); }
+  // The mapped tables, base first.
+  const std::vector<const Table*>& tables() const noexcept { return tables_; }
+  const Mapper* inherits() const noexcept { return inherits_; }
+  const Mapper& base() const noexcept { return inherits_ ? inherits_->base() : *this; }
+  bool isa(const Mapper& other) const noexcept;
+  const Registry& registry() const noexcept { return *registry_; }
+
+  // Column attributes: the parent's first, then the own ones, in table order.
+  const std::vector<ColumnAttribute>& attributes() const noexcept { return attributes_; }
+  const ColumnAttribute* find_attribute(std::string_view key) const;
+  const ColumnAttribute& attribute(std::string_view key) const;  // AttributeError
+  // Relationships: the parent's first, then the own ones, in declared order.
+  const std::vector<const Relationship*>& relationships() const;
+  const Relationship* find_relationship(std::string_view key) const;
+  // Primary-key attributes, in the base table's key order.
+  const std::vector<const ColumnAttribute*>& primary_key() const noexcept { return primary_key_; }
+  std::vector<ColumnInfo> columns() const;
+  // Own UNIQUE constraints of the local table (by column names).
+  std::vector<std::vector<std::string>> unique_constraints() const;
+  // Whether `key` names a column attribute or a relationship.
+  bool has_mapped_attribute(std::string_view key) const;
+
+  const ColumnAttribute* discriminator() const noexcept { return discriminator_; }
+  const std::optional<std::string>& polymorphic_identity() const noexcept { return identity_; }
+  // Every mapper that inherits from this one, directly or not, in
+  // registration order.
+  const std::vector<const Mapper*>& descendants() const noexcept { return descendants_; }
+  // The mapper of a stored discriminator value among this one and its
+  // descendants; nullptr when none has it.
+  const Mapper* mapper_for_identity(std::string_view identity) const;
+  // The inheritance join of the own table: (own column, parent's column).
+  const std::vector<std::pair<ColumnRef, ColumnRef>>& inherit_pairs() const noexcept { return inherit_pairs_; }
+
+  const AssignmentHook* assignment_hook(std::string_view key) const;
+  RecordPtr make_record() const;
+  std::size_t relationship_slot_count() const;
+
+ private:
+  friend class Registry;
+  Mapper() = default;
+  std::string class_name_{};
+  const Registry* registry_ = nullptr;
+  std::vector<const Table*> tables_{};
+  const Mapper* inherits_ = nullptr;
+  std::vector<ColumnAttribute> attributes_{};
+  std::vector<std::unique_ptr<Relationship>> own_relationships_{};
+  mutable std::vector<const Relationship*> relationships_;
+  std::vector<const ColumnAttribute*> primary_key_{};
+  const ColumnAttribute* discriminator_ = nullptr;
+  std::optional<std::string> identity_{};
+  std::vector<const Mapper*> descendants_{};
+  std::vector<std::pair<ColumnRef, ColumnRef>> inherit_pairs_{};
+  std::vector<std::pair<std::string, AssignmentHook>> hooks_{};
+  std::function<RecordPtr(const Mapper&)> factory_{};
+};
+
+class Registry {
+ public:
+  explicit Registry(Metadata& metadata) : metadata_(&metadata) {}
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
+
+  // Adds the declaration's table to the metadata and maps it. ArgumentError
+  // for an unknown parent, a second class of the name, a bad column.
+  const Mapper& map(Declaration declaration);
+  const Mapper* find(std::string_view class_name) const;
+  const Metadata& metadata() const noexcept { return *metadata_; }
+  // Resolves relationships (targets, pairs, directions, back references).
+  // ArgumentError for an unknown target or no usable foreign key. Idempotent.
+  void configure() const;
+  std::vector<const Mapper*> mappers() const;
+
+ private:
+  Metadata* metadata_;
+  std::vector<std::unique_ptr<Mapper>> mappers_{};
+  mutable bool configured_ = false;
+};
+
+// ---------------------------------------------------------------------------
+
+enum class RecordStatus { transient, pending, persistent, deleted, detached };
+
+// A record is also a dynamic value's object: its type name is its class
+// name, its attributes are its mapped attributes, it equals only itself and
+// hashes by identity, as a Python object does.
+class Record : public std::enable_shared_from_this<Record>, public utils::value::Object {
+ public:
+  explicit Record(const Mapper& mapper);
+  ~Record() override;
+  Record(const Record&) = delete;
+  Record& operator=(const Record&) = delete;
+
+  const Mapper& mapper() const noexcept { return *mapper_; }
+  const std::string& class_name() const noexcept { return mapper_->class_name(); }
+
+  // By-name read of a column attribute; an unloaded or expired one is loaded
+  // through the session first (DetachedInstanceError without one).
+  // AttributeError for a key that is no column attribute.
+  const Datum& get(std::string_view key);
+  // By-name write; runs the attribute's assignment hook first.
+  void set(std::string_view key, Datum value);
+  // The value as held, without loading; nullptr when not loaded.
+  const Datum* peek(std::string_view key) const;
+
+  // Relationships. A single value (nullptr for none) and a collection; both
+  // load on first read. Assignments keep the back reference in step.
+  RecordPtr get_one(std::string_view key);
+  void set_one(std::string_view key, const RecordPtr& value);
+  const std::vector<RecordPtr>& get_many(std::string_view key);
+  // InvalidRequestError when the relationship has `single_parent` and the
+  // record still belongs to another parent's collection.
+  void append(std::string_view key, const RecordPtr& value);
+  void remove(std::string_view key, const RecordPtr& value);
+  bool relationship_loaded(std::string_view key) const;
+
+  // The keys of column attributes and relationships holding no loaded value.
+  std::vector<std::string> unloaded() const;
+  Session* session() const noexcept { return session_; }
+  RecordStatus status() const noexcept { return status_; }
+  // "<Manufacturer at 0x...>"
+  std::string instance_str() const;
+
+  // By-name read and write as a dynamic value: a column attribute's value; a
+  // relationship's record (None) or list of records. Reading loads as `get`
+  // does; writing a column runs its assignment hook. AttributeError for a
+  // key that is no mapped attribute; TypeError for a value of another kind.
+  utils::value::Value read(std::string_view key);
+  void write(std::string_view key, const utils::value::Value& value);
+
+  // utils::value::Object
+  std::string type_name() const override { return class_name(); }
+  std::optional<utils::value::Value> get_attribute(std::string_view name) const override;
+  std::string repr() const override { return instance_str(); }
+  bool equals(const utils::value::Object& other) const override { return this == &other; }
+  std::optional<std::size_t> hash() const override;
+
+  // Keyword construction: each (key, value) assigned in the given order; a
+  // key that names no mapped attribute is a TypeError.
+  template <typename R = Record>
+  static std::shared_ptr<R> make(const Mapper& mapper, std::vector<std::pair<std::string, Datum>> keywords = {}) {
+    auto record = std::static_pointer_cast<R>(mapper.make_record());
+    record->assign_keywords(std::move(keywords));
+    return record;
+  }
+  void assign_keywords(std::vector<std::pair<std::string, Datum>> keywords);
+  // The same with dynamic values, relationships included.
+  static RecordPtr make_from_values(const Mapper& mapper, const std::vector<std::pair<std::string, utils::value::Value>>& keywords);
+
+ private:
+  friend class Session;
+  friend class Transaction;
+  friend struct RecordAccess;
+
+  struct RelSlot {
+    bool loaded = false;
+    std::vector<RecordPtr> items{};
+    RecordPtr strong;
+    std::weak_ptr<Record> weak{};
+    RecordPtr value() const { return strong ? strong : weak.lock(); }
+  };
+
+  const Mapper* mapper_;
+  std::vector<Datum> values_{};
+  // Change tracking, made on the first change since the last load or flush:
+  // per slot 0 unchanged, 1 changed with the original in `committed_`, 2
+  // changed while unloaded (the original is not known).
+  std::vector<std::uint8_t> changes_{};
+  std::vector<std::optional<Datum>> committed_{};
+  void save_original(std::size_t slot) {
+    if (changes_.empty()) {
+      changes_.assign(values_.size(), 0);
+      committed_.resize(values_.size());
+    }
+    if (changes_[slot] != 0) return;
+    if (loaded_[slot]) {
+      committed_[slot] = values_[slot];
+      changes_[slot] = 1;
+    } else {
+      changes_[slot] = 2;
+    }
+  }
+  bool changed(std::size_t slot) const {
+    if (changes_.empty() || changes_[slot] == 0 || !loaded_[slot]) return false;
+    return changes_[slot] == 2 || !datum_equal(*committed_[slot], values_[slot]);
+  }
+  void clear_changes() {
+    changes_.clear();
+    committed_.clear();
+  }
+  std::vector<bool> loaded_{};
+  std::vector<std::size_t> changed_relations_{};              // assigned since the last flush
+  std::vector<std::pair<std::size_t, RecordPtr>> removed_{};  // left a collection since then
+  std::vector<RelSlot> relations_{};
+  Session* session_ = nullptr;
+  RecordStatus status_ = RecordStatus::transient;
+  bool touched_ = false;            // changed since the last flush
+  std::uint64_t order_ = 0;         // add order within the session
+  std::vector<SqlValue> identity_{};  // the stored primary key, once persistent
+};
+
+}  // namespace core::database::records

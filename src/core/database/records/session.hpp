@@ -1,0 +1,226 @@
+#pragma once
+
+// The session: records of one SQLite connection, with an identity map, a
+// unit of work and transactions.
+//
+// One record per identity: a query that returns a held record keeps the
+// values it holds (only unloaded attributes are filled). `flush` writes
+// pending changes: inserts parents before children and a joined record's base
+// row before its kind row, in add order; fills foreign keys from the parent
+// after its insert; reads row-id keys back; updates only changed columns of
+// changed rows (a column's update default only on a row being updated);
+// deletes kind rows before base rows and children before parents. An UPDATE
+// that matches no row raises StaleDataError.
+//
+// Transactions: the first statement opens the session's transaction
+// (`in_transaction`); SQLite's own BEGIN is sent just before the first write
+// or SAVEPOINT, so reads before it hold no read snapshot, and a savepoint
+// never stands alone as SQLite's outermost transaction (its RELEASE would
+// commit). `commit` flushes and commits; `rollback` undoes everything: the
+// records added in the undone scope leave the session and the others are
+// expired, so nothing undone is flushed again. `begin_nested` flushes, then
+// takes a SAVEPOINT whose rollback keeps the outer transaction. After a
+// failed flush only a rollback is accepted (PendingRollbackError); rolling
+// back the savepoint the failure happened in makes the outer transaction
+// usable again. No autoflush; nothing is expired on commit.
+//
+// Hooks: `before_execute` and `after_execute` see every statement the session
+// sends (text, parameters, and after it the row count: rows changed by
+// INSERT, UPDATE and DELETE, -1 for others), SAVEPOINT statements included;
+// BEGIN, COMMIT and ROLLBACK are the driver's own, as in Python, and pass no
+// hook. The engine runs its `ConnectHook` on each new connection. The session
+// keeps its prepared statements (at most 128) until it is destroyed.
+//
+// A session and its records are used by one thread at a time. Errors of
+// SQLite pass through with their kinds and texts (`sqlite::SqliteError`);
+// the layer's own are in `records/errors.hpp`.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/database/records/mapper.hpp"
+#include "core/database/records/statement.hpp"
+#include "core/database/records/types.hpp"
+#include "core/database/sqlite.hpp"
+
+namespace core::database::records {
+
+using ConnectHook = std::function<void(sqlite::Connection& connection)>;
+using BeforeExecuteHook = std::function<void(const std::string& sql, const std::vector<SqlValue>& parameters)>;
+using AfterExecuteHook =
+    std::function<void(const std::string& sql, const std::vector<SqlValue>& parameters, std::int64_t rowcount)>;
+
+struct ExecuteHooks {
+  std::vector<BeforeExecuteHook> before_execute;
+  std::vector<AfterExecuteHook> after_execute;
+};
+
+// One result item: a value, or a record (nullptr for an outer-join miss).
+struct Cell {
+  Datum value;
+  RecordPtr record;
+};
+
+class Result {
+ public:
+  const std::vector<std::string>& labels() const noexcept { return labels_; }
+  const std::vector<std::vector<Cell>>& rows() const noexcept { return rows_; }
+  // A row as (label, value) pairs in column order.
+  std::vector<std::pair<std::string, Datum>> mapping(std::size_t row) const;
+  // The same as dynamic values (a record as its object, None for a miss).
+  std::vector<std::pair<std::string, utils::value::Value>> values(std::size_t row) const;
+
+ private:
+  friend class Session;
+  std::vector<std::string> labels_;
+  std::vector<std::vector<Cell>> rows_;
+};
+
+class Session;
+
+class Transaction {
+ public:
+  // Flushes, then RELEASE (nested) or COMMIT (outermost).
+  void commit();
+  // ROLLBACK TO the savepoint (nested) or ROLLBACK, then restores the records.
+  void rollback();
+  bool nested() const noexcept { return nested_; }
+  bool is_active() const noexcept { return active_; }
+  Transaction* parent() const noexcept { return parent_; }
+  // "<SessionTransaction at 0x...>"
+  std::string repr() const;
+
+ private:
+  friend class Session;
+  Session* session_ = nullptr;
+  Transaction* parent_ = nullptr;
+  bool nested_ = false;
+  bool active_ = true;
+  std::string savepoint_;
+  std::optional<std::string> failure_;  // the message of a failed flush
+  std::vector<RecordPtr> new_;          // inserted or added in this scope
+  std::vector<RecordPtr> dirty_;        // updated in this scope
+  std::vector<RecordPtr> deleted_;      // deleted in this scope
+};
+
+class Session {
+ public:
+  // Over a connection the caller keeps open while the session lives.
+  explicit Session(sqlite::Connection& connection, std::shared_ptr<const ExecuteHooks> hooks = nullptr);
+  // Over a connection the session shares (an engine's pooled connection goes
+  // back when the last owner lets it go). `bind` is what the session is bound
+  // to (an engine), or nullptr for a plain connection.
+  explicit Session(std::shared_ptr<sqlite::Connection> connection, std::shared_ptr<const ExecuteHooks> hooks = nullptr,
+                   const void* bind = nullptr);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  sqlite::Connection& connection() const;
+  const void* bind() const noexcept { return bind_; }
+
+  // ------------------------------------------------------------------ records
+  // The record of a mapper by primary key: from the identity map first, then
+  // the database (polymorphic: the record of its kind); nullptr when none.
+  RecordPtr get(const Mapper& mapper, const std::vector<Datum>& key);
+  RecordPtr get(const Mapper& mapper, const Datum& key) { return get(mapper, std::vector<Datum>{key}); }
+  // Adds a transient record (and, along relationships that cascade, the
+  // records it refers to). A persistent record of this session is accepted.
+  void add(const RecordPtr& record);
+  // Marks a persistent record for deletion at the next flush; a pending one
+  // leaves the session.
+  void delete_(const RecordPtr& record);
+  // The session's instance of the record's identity (from the map, the
+  // database, or a new pending one) takes the given record's loaded values
+  // and relationships; the given record is unchanged.
+  RecordPtr merge(const RecordPtr& record);
+  void expunge(const RecordPtr& record);
+  void expunge_all();
+  // Marks the loaded attributes unloaded: the next read loads them again.
+  void expire(const RecordPtr& record);
+  void expire_all();
+  void refresh(const RecordPtr& record);
+  // Rolls back and detaches every record.
+  void close();
+  bool contains(const Record& record) const noexcept { return record.session() == this; }
+
+  // ------------------------------------------------------------- transactions
+  void flush();
+  void commit();
+  void rollback();
+  // InvalidRequestError when a transaction is already open.
+  Transaction& begin();
+  Transaction& begin_nested();
+  // Scoped forms: `work` runs inside the transaction, which commits when it
+  // returns and rolls back, rethrowing, when it throws.
+  void begin(const std::function<void(Session&)>& work);
+  void begin_nested(const std::function<void(Session&)>& work);
+  bool in_transaction() const noexcept { return !stack_.empty(); }
+  // The outermost open transaction, or nullptr.
+  Transaction* get_transaction() const noexcept { return stack_.empty() ? nullptr : stack_.front().get(); }
+  static constexpr bool autoflush = false;
+  static constexpr bool expire_on_commit = false;
+
+  // --------------------------------------------------------------- statements
+  Result execute(const Select& statement);
+  // The records of a select of one entity.
+  std::vector<RecordPtr> scalars(const Select& statement);
+  // The first column of the first row; none without a row.
+  Datum scalar(const Select& statement);
+  // The one value of the one row; NoResultFound, MultipleResultsFound.
+  Datum scalar_one(const Select& statement);
+  // A statement of the layer's own text ("PRAGMA query_only"); values as stored.
+  Result execute_text(const std::string& sql, const std::vector<SqlValue>& parameters = {});
+
+ private:
+  friend class Record;
+  friend struct RecordAccess;
+  friend class Transaction;
+  struct Impl;
+
+  void touch(Record& record);
+  std::unordered_map<std::string, std::unique_ptr<sqlite::Statement>>& cache();
+  const Metadata& metadata_for_flush() const;
+  void load_unloaded(Record& record);
+  void load_relationship(Record& record, const Relationship& rel);
+
+  std::shared_ptr<sqlite::Connection> connection_;
+  std::shared_ptr<const ExecuteHooks> hooks_;
+  const void* bind_ = nullptr;
+  std::vector<std::unique_ptr<Transaction>> stack_;
+  bool sqlite_begun_ = false;
+  unsigned savepoint_counter_ = 0;
+  std::uint64_t order_counter_ = 0;
+  // A key of the identity map: the base mapper and the stored key, which the
+  // record itself holds (or, for a lookup, the caller).
+  struct IdentityKey {
+    IdentityKey(const Mapper* m, const std::vector<SqlValue>* v);
+    const Mapper* mapper;
+    // Repointed, never changed in value, once the record holding it is made.
+    mutable const std::vector<SqlValue>* values;
+    std::size_t hash;
+    friend bool operator==(const IdentityKey& a, const IdentityKey& b) {
+      return a.hash == b.hash && a.mapper == b.mapper && *a.values == *b.values;
+    }
+  };
+  struct IdentityHash {
+    std::size_t operator()(const IdentityKey& key) const noexcept { return key.hash; }
+  };
+  std::unordered_map<IdentityKey, RecordPtr, IdentityHash> identity_map_;
+  std::vector<RecordPtr> pending_;   // added, in add order
+  std::vector<RecordPtr> deleting_;  // marked for deletion
+  std::vector<RecordPtr> touched_;   // persistent records changed since the last flush
+  bool flushing_ = false;
+  std::vector<std::unique_ptr<Transaction>> graveyard_;  // ended, kept for late calls
+  std::unordered_map<std::string, std::unique_ptr<sqlite::Statement>> statements_;
+  std::map<std::pair<const Table*, std::uint64_t>, std::string> insert_sql_;  // by included columns
+};
+
+}  // namespace core::database::records

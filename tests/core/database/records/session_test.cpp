@@ -1,0 +1,503 @@
+// Sessions over real SQLite files with foreign keys on: flush order, updates
+// of changed columns only, the savepoint mend, rollback and expiry, merge,
+// read-only refusal, stale rows and eager loading by statement count.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/database/records.hpp"
+#include "core/database/sqlite.hpp"
+#include "support/record_catalog.hpp"
+#include "support/scratch_dir.hpp"
+
+namespace {
+
+using namespace core::database::records;
+namespace sqlite = core::database::sqlite;
+using records_test::mapper;
+
+std::string text(const Datum& d) { return std::get<std::string>(d); }
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class RecordSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_.path("catalog.db");
+    records_test::create_from_declarations(path_);
+    hooks_ = std::make_shared<ExecuteHooks>();
+    hooks_->before_execute.push_back([this](const std::string& sql, const std::vector<SqlValue>&) { log_.push_back(sql); });
+  }
+
+  std::shared_ptr<sqlite::Connection> connect(bool query_only = false) const {
+    auto c = std::make_shared<sqlite::Connection>(path_, sqlite::OpenMode::read_write);
+    c->execute("PRAGMA foreign_keys=ON");
+    if (query_only) c->execute("PRAGMA query_only=ON");
+    return c;
+  }
+  std::unique_ptr<Session> session(bool query_only = false) {
+    return std::make_unique<Session>(connect(query_only), hooks_);
+  }
+  std::int64_t count(const std::string& table) const {
+    sqlite::Connection c(path_, sqlite::OpenMode::read_only);
+    auto st = c.prepare("SELECT count(*) FROM " + table);
+    st.step();
+    return st.column_int64(0);
+  }
+  std::vector<std::string> statements_like(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const auto& s : log_)
+      if (s.rfind(prefix, 0) == 0) out.push_back(s);
+    return out;
+  }
+
+  static RecordPtr manufacturer(const std::string& name) { return Record::make(mapper("Manufacturer"), {{"name", name}}); }
+  static RecordPtr model(const RecordPtr& mfr, const std::string& name, const std::string& kind) {
+    auto m = Record::make(mapper("Model"), {{"model", name}, {"normalized_model", name}, {"component_type", kind}});
+    m->set_one("manufacturer", mfr);
+    return m;
+  }
+  static RecordPtr fletch(const RecordPtr& mdl, double weight) {
+    auto f = Record::make(mapper("FletchSpec"), {{"weight_gr", weight}, {"length_in", 2.5}});
+    f->set_one("model", mdl);
+    return f;
+  }
+  static RecordPtr collar(const RecordPtr& mdl, const std::string& shaft) {
+    auto f = Record::make(mapper("FrontCollarSpec"), {{"weight_gr", 10.0}, {"shaft", shaft}});
+    f->set_one("model", mdl);
+    return f;
+  }
+
+  test_support::ScratchDir dir_;
+  std::string path_;
+  std::shared_ptr<ExecuteHooks> hooks_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(RecordSession, FlushWritesParentsFirstInAnyAddOrder) {
+  const std::vector<std::vector<int>> orders = {{0, 1, 2, 3}, {3, 2, 1, 0}, {2, 0, 3, 1}, {3}};
+  int round = 0;
+  for (const auto& order : orders) {
+    SCOPED_TRACE(round);
+    auto mfr = manufacturer("Maker " + std::to_string(round));
+    auto mdl = model(mfr, "m" + std::to_string(round), "fletching");
+    auto f = fletch(mdl, 5.0);
+    auto fc_model = model(mfr, "c" + std::to_string(round), "front_collar");
+    auto fc = collar(fc_model, "x10");
+    const std::vector<RecordPtr> all = {mfr, mdl, f, fc};
+    auto s = session();
+    for (int i : order) s->add(all[i]);  // the rest comes in along the relationships
+    log_.clear();
+    s->commit();
+    const auto inserts = statements_like("INSERT");
+    std::vector<std::string> tables;
+    for (const auto& sql : inserts) tables.push_back(sql.substr(12, sql.find(' ', 12) - 12));
+    EXPECT_EQ(tables, (std::vector<std::string>{"manufacturer", "model", "model", "spec_base", "spec_base", "fletch_spec",
+                                                "front_collar_spec"}));
+    // Foreign keys were filled from the parents' keys, drawn at their insert.
+    EXPECT_EQ(std::get<core::utils::uuid::Uuid>(mdl->get("mfr_uid")), std::get<core::utils::uuid::Uuid>(mfr->get("uid")));
+    EXPECT_EQ(std::get<core::utils::uuid::Uuid>(f->get("mdl_uid")), std::get<core::utils::uuid::Uuid>(mdl->get("uid")));
+    EXPECT_EQ(f->status(), RecordStatus::persistent);
+    ++round;
+  }
+  EXPECT_EQ(count("manufacturer"), 4);
+  EXPECT_EQ(count("fletch_spec"), 4);
+  sqlite::Connection c(path_, sqlite::OpenMode::read_only);
+  EXPECT_EQ(c.query_column("SELECT count(*) FROM fletch_spec f JOIN spec_base b ON b.uid = f.uid AND b.mdl_uid = f.mdl_uid "
+                           "AND b.component_type = 'fletching'")
+                .front(),
+            "4");
+}
+
+TEST_F(RecordSession, UpdatesCarryOnlyChangedColumnsOfChangedRows) {
+  core::utils::uuid::Uuid spec_uid;
+  {
+    auto s = session();
+    auto f = fletch(model(manufacturer("Maker"), "m", "fletching"), 5.0);
+    s->add(f);
+    s->commit();
+    spec_uid = std::get<core::utils::uuid::Uuid>(f->get("uid"));
+  }
+  const auto stamp = [&] {
+    sqlite::Connection c(path_, sqlite::OpenMode::read_only);
+    return *c.query_column("SELECT updated_at FROM spec_base").front();
+  };
+  const std::string before = stamp();
+
+  auto s = session();
+  RecordPtr f = s->get(mapper("SpecBase"), spec_uid);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->class_name(), "FletchSpec");  // polymorphic get
+  log_.clear();
+  f->set("weight_gr", 6.0);
+  f->set("length_in", 2.5);  // unchanged: not written
+  s->flush();
+  EXPECT_EQ(log_, (std::vector<std::string>{"UPDATE fletch_spec SET weight_gr=? WHERE uid = ?"}));
+  s->commit();
+  EXPECT_EQ(stamp(), before);  // a kind-only change leaves updated_at
+
+  log_.clear();
+  f->set("weight_gr", 6.0);
+  auto m = f->get_one("model")->get_one("manufacturer");
+  m->set("name", std::get<std::string>(m->get("name")));  // the same name, the same normalised name
+  s->flush();
+  EXPECT_TRUE(log_.empty());
+
+  f->set("deleted_at", records_test::next_time());
+  s->flush();
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_EQ(log_[0], "UPDATE spec_base SET deleted_at=?, updated_at=? WHERE uid = ?");
+  s->commit();
+  EXPECT_NE(stamp(), before);
+}
+
+TEST_F(RecordSession, ASavepointFirstIsInsideTheUnitOfWork) {
+  {
+    auto s = session();
+    Transaction& tx = s->begin();
+    Transaction& sp = s->begin_nested();  // the unit of work's first statement
+    s->add(manufacturer("Maker"));
+    sp.commit();  // RELEASE
+    // An error now undoes the unit of work: nothing may stay stored.
+    tx.rollback();
+  }
+  EXPECT_EQ(count("manufacturer"), 0);
+  EXPECT_EQ(count("model"), 0);
+}
+
+TEST_F(RecordSession, AnIntegrityErrorInASavepointLeavesTheOuterTransactionUsable) {
+  auto s = session();
+  Transaction& tx = s->begin();
+  s->add(manufacturer("First"));
+  auto doomed = manufacturer(" FIRST");
+  Transaction& sp = s->begin_nested();
+  s->add(doomed);
+  try {
+    s->flush();
+    FAIL() << "the duplicate normalised name was stored";
+  } catch (const sqlite::SqliteError& e) {
+    EXPECT_STREQ(e.type_name(), "IntegrityError");
+    EXPECT_STREQ(e.what(), "UNIQUE constraint failed: manufacturer.normalized_name");
+  }
+  EXPECT_THROW(s->commit(), PendingRollbackError);
+  EXPECT_THROW(s->execute(Select::records(mapper("Manufacturer"))), PendingRollbackError);
+  sp.rollback();
+  EXPECT_EQ(doomed->session(), nullptr);  // the undone record left the session
+  s->add(manufacturer("Second"));
+  tx.commit();
+  EXPECT_EQ(count("manufacturer"), 2);
+  sqlite::Connection c(path_, sqlite::OpenMode::read_only);
+  EXPECT_EQ(c.query_column("SELECT name FROM manufacturer ORDER BY name"),
+            (std::vector<std::optional<std::string>>{"First", "Second"}));
+}
+
+TEST_F(RecordSession, RollbackExpiresWhatItUndid) {
+  auto s = session();
+  auto m = manufacturer("Kept");
+  s->add(m);
+  s->commit();
+  auto added = manufacturer("Added");
+  s->add(added);
+  m->set("name", std::string("Changed"));
+  s->flush();
+  s->rollback();
+  EXPECT_EQ(added->session(), nullptr);
+  EXPECT_EQ(added->status(), RecordStatus::transient);
+  const auto unloaded = m->unloaded();
+  EXPECT_NE(std::find(unloaded.begin(), unloaded.end(), "name"), unloaded.end());
+  log_.clear();
+  EXPECT_EQ(text(m->get("name")), "Kept");  // loaded again on first read
+  EXPECT_EQ(statements_like("SELECT").size(), 1u);
+  s->commit();  // nothing undone is flushed again
+  EXPECT_EQ(count("manufacturer"), 1);
+}
+
+TEST_F(RecordSession, MergeOfADetachedRecord) {
+  RecordPtr detached;
+  {
+    auto s = session();
+    auto m = manufacturer("Maker");
+    s->add(model(m, "x", "shaft"));
+    s->commit();
+    detached = s->scalars(Select::records(mapper("Manufacturer"))).front();
+    s->close();
+  }
+  EXPECT_EQ(detached->status(), RecordStatus::detached);
+  EXPECT_THROW(detached->get_one("nothing"), core::utils::AttributeError);
+  detached->set("name", std::string("Renamed"));
+
+  auto s = session();
+  RecordPtr merged = s->merge(detached);
+  EXPECT_NE(merged, detached);
+  EXPECT_EQ(merged->session(), s.get());
+  EXPECT_EQ(detached->session(), nullptr);  // the given record is unchanged
+  EXPECT_EQ(text(merged->get("name")), "Renamed");
+  EXPECT_EQ(text(merged->get("normalized_name")), "renamed");
+  EXPECT_EQ(merged->get_many("catalog_items").size(), 1u);
+  s->commit();
+  sqlite::Connection c(path_, sqlite::OpenMode::read_only);
+  EXPECT_EQ(c.query_column("SELECT name FROM manufacturer").front(), "Renamed");
+}
+
+TEST_F(RecordSession, ADetachedRecordCannotLoad) {
+  RecordPtr m;
+  {
+    auto s = session();
+    s->add(manufacturer("Maker"));
+    s->commit();
+    s->expunge_all();
+    m = s->scalars(Select::records(mapper("Manufacturer"))).front();
+    s->expire(m);
+    s->close();
+  }
+  EXPECT_THROW(m->get("name"), DetachedInstanceError);
+}
+
+TEST_F(RecordSession, AReadOnlyConnectionReadsAndRefusesWrites) {
+  {
+    auto s = session();
+    s->add(manufacturer("Maker"));
+    s->commit();
+  }
+  const std::string before = file_bytes(path_);
+  {
+    auto s = session(true);
+    auto m = s->scalars(Select::records(mapper("Manufacturer")));
+    ASSERT_EQ(m.size(), 1u);
+    m[0]->set("name", std::string("Other"));
+    try {
+      s->commit();
+      FAIL() << "a read-only connection wrote";
+    } catch (const sqlite::SqliteError& e) {
+      EXPECT_STREQ(e.type_name(), "OperationalError");
+      EXPECT_STREQ(e.what(), "attempt to write a readonly database");
+    }
+    s->rollback();
+  }
+  EXPECT_EQ(file_bytes(path_), before);
+}
+
+TEST_F(RecordSession, AnUpdateOfARowDeletedElsewhereIsStale) {
+  auto s = session();
+  auto m = manufacturer("Maker");
+  s->add(m);
+  s->commit();
+  {
+    auto other = connect();
+    other->execute("DELETE FROM manufacturer");
+  }
+  m->set("name", std::string("Renamed"));
+  try {
+    s->flush();
+    FAIL();
+  } catch (const StaleDataError& e) {
+    EXPECT_STREQ(e.what(), "UPDATE statement on table 'manufacturer' expected to update 1 row(s); 0 were matched.");
+  }
+  s->rollback();
+}
+
+TEST_F(RecordSession, DeletingAParentWithChildrenIsRefused) {
+  {
+    auto s = session();
+    s->add(model(manufacturer("Maker"), "x", "shaft"));
+    s->commit();
+  }
+  struct Case {
+    bool load_children;
+    const char* message;
+  };
+  for (const Case& c : {Case{false, "FOREIGN KEY constraint failed"}, Case{true, "NOT NULL constraint failed: model.mfr_uid"}}) {
+    SCOPED_TRACE(c.message);
+    auto s = session();
+    auto m = s->scalars(Select::records(mapper("Manufacturer")).options({})).front();
+    if (!c.load_children) s->expire(m), m->get("name");
+    s->delete_(m);
+    try {
+      s->flush();
+      FAIL();
+    } catch (const sqlite::SqliteError& e) {
+      EXPECT_STREQ(e.type_name(), "IntegrityError");
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    s->rollback();
+    EXPECT_EQ(count("manufacturer"), 1);
+    EXPECT_EQ(count("model"), 1);
+  }
+}
+
+TEST_F(RecordSession, ACodecRefusalWritesNothing) {
+  auto s = session();
+  auto f = fletch(model(manufacturer("Maker"), "m", "fletching"), 5.0);
+  f->set("length_in", std::string("long"));
+  s->add(f);
+  EXPECT_THROW(s->commit(), core::utils::TypeError);
+  s->rollback();
+  EXPECT_EQ(count("manufacturer"), 0);
+  EXPECT_EQ(count("spec_base"), 0);
+}
+
+TEST_F(RecordSession, ASpecBelongsToOneModelsVariants) {
+  auto mfr = manufacturer("Maker");
+  auto a = model(mfr, "a", "fletching");
+  auto b = model(mfr, "b", "fletching");
+  auto f = fletch(a, 5.0);
+  EXPECT_EQ(a->get_many("variants").size(), 1u);
+  EXPECT_THROW(b->append("variants", f), InvalidRequestError);
+  f->set_one("model", b);  // moving it through its own reference is allowed
+  EXPECT_TRUE(a->get_many("variants").empty());
+  EXPECT_EQ(b->get_many("variants").size(), 1u);
+  auto s = session();
+  s->add(mfr);
+  s->close();  // the graph leaves the session as detached records, no longer a cycle
+}
+
+TEST_F(RecordSession, AQueryKeepsTheValuesOfAHeldRecord) {
+  auto s = session();
+  s->add(manufacturer("Maker"));
+  s->commit();
+  auto m = s->scalars(Select::records(mapper("Manufacturer"))).front();
+  m->set("name", std::string("Unsaved"));
+  auto again = s->scalars(Select::records(mapper("Manufacturer"))).front();
+  EXPECT_EQ(again, m);
+  EXPECT_EQ(text(again->get("name")), "Unsaved");
+}
+
+TEST_F(RecordSession, EagerLoadingTakesAsManyStatementsForThreeAsForTwoHundred) {
+  auto statements_for = [&](int makers) {
+    records_test::create_from_declarations(dir_.path("n" + std::to_string(makers) + ".db"));
+    path_ = dir_.path("n" + std::to_string(makers) + ".db");
+    {
+      auto s = session();
+      for (int i = 0; i < makers; ++i) {
+        auto m = manufacturer("Maker " + std::to_string(i));
+        fletch(model(m, "f", "fletching"), 5.0);
+        collar(model(m, "c", "front_collar"), "x10");
+        s->add(m);
+      }
+      s->commit();
+    }
+    auto s = session();
+    log_.clear();
+    auto makers_loaded = s->scalars(Select::records(mapper("Manufacturer")));
+    std::size_t kinds = 0;
+    for (const auto& m : makers_loaded)
+      for (const auto& mdl : m->get_many("catalog_items")) {
+        EXPECT_EQ(mdl->get_one("manufacturer"), m);
+        for (const auto& v : mdl->get_many("variants")) {
+          EXPECT_EQ(v->get_one("model"), mdl);
+          kinds += v->class_name() == "FletchSpec" ? 1 : 100;
+          EXPECT_TRUE(v->unloaded().empty());
+        }
+      }
+    EXPECT_EQ(kinds, static_cast<std::size_t>(101 * makers));
+    return log_.size();
+  };
+  const auto three = statements_for(3);
+  const auto many = statements_for(200);
+  EXPECT_EQ(three, many);
+  EXPECT_EQ(three, 3u);  // manufacturers, their models, the models' specs of every kind
+}
+
+TEST_F(RecordSession, ByNameReadAndWriteAsDynamicValues) {
+  using core::utils::value::Value;
+  auto mfr = Record::make_from_values(mapper("Manufacturer"), {{"name", Value("Maker")}});
+  auto mdl = Record::make_from_values(mapper("Model"), {{"model", Value("x")},
+                                                        {"normalized_model", Value("x")},
+                                                        {"component_type", Value("shaft")},
+                                                        {"manufacturer", Value(std::shared_ptr<const core::utils::value::Object>(mfr))}});
+  EXPECT_EQ(core::utils::value::repr(mfr->read("normalized_name")), "'maker'");
+  EXPECT_TRUE(mfr->read("uid").is_none());  // no key before the insert
+  const Value items = mfr->read("catalog_items");
+  ASSERT_EQ(items.as_sequence().size(), 1u);
+  EXPECT_EQ(items.as_sequence()[0].type_name(), "Model");
+  EXPECT_TRUE(items.as_sequence()[0] == Value(std::shared_ptr<const core::utils::value::Object>(mdl)));
+  EXPECT_THROW(mfr->read("dto"), core::utils::AttributeError);
+  EXPECT_FALSE(mfr->get_attribute("is_deleted").has_value());
+  EXPECT_THROW(mfr->write("name", Value::list({})), core::utils::TypeError);
+  EXPECT_THROW(mdl->write("manufacturer", Value("text")), core::utils::TypeError);
+  try {
+    Record::make_from_values(mapper("Manufacturer"), {{"x", Value(1)}});
+    FAIL();
+  } catch (const core::utils::TypeError& e) {
+    EXPECT_STREQ(e.what(), "'x' is an invalid keyword argument for Manufacturer");
+  }
+  auto s = session();
+  s->add(mdl);
+  s->commit();
+  EXPECT_EQ(mfr->read("uid").type_name(), "UUID");
+  Result r = s->execute(Select::columns({column(mapper("Manufacturer"), "name").label("n")}));
+  EXPECT_EQ(core::utils::value::repr(r.values(0)[0].second), "'Maker'");
+}
+
+TEST_F(RecordSession, TransactionsBeginOnTheFirstStatement) {
+  auto s = session();
+  EXPECT_FALSE(s->in_transaction());
+  s->scalars(Select::records(mapper("Manufacturer")));
+  EXPECT_TRUE(s->in_transaction());  // autobegun by the read; SQLite holds no transaction yet
+  EXPECT_TRUE(connect()->handle() != nullptr);
+  EXPECT_THROW(s->begin(), InvalidRequestError);
+  Transaction* outer = s->get_transaction();
+  ASSERT_NE(outer, nullptr);
+  EXPECT_FALSE(outer->nested());
+  s->rollback();
+  EXPECT_FALSE(s->in_transaction());
+  // The scoped forms: a throw rolls back, a return commits.
+  EXPECT_THROW(s->begin([&](Session& in) {
+    in.add(manufacturer("Undone"));
+    in.flush();
+    throw core::utils::ValueError("stop");
+  }),
+               core::utils::ValueError);
+  s->begin([&](Session& in) {
+    in.add(manufacturer("Kept"));
+    EXPECT_THROW(in.begin_nested([&](Session& inner) {
+      inner.add(manufacturer("Inner"));
+      inner.flush();
+      throw core::utils::ValueError("stop");
+    }),
+                 core::utils::ValueError);
+  });
+  sqlite::Connection c(path_, sqlite::OpenMode::read_only);
+  EXPECT_EQ(c.query_column("SELECT name FROM manufacturer"), (std::vector<std::optional<std::string>>{"Kept"}));
+}
+
+TEST_F(RecordSession, DefaultsKeysAndDeletes) {
+  auto s = session();
+  // A none value is left out of the INSERT, so the layer's default applies.
+  auto link = Record::make(mapper("CommunityLink"), {{"entity_type", std::string("model")},
+                                                     {"local_uid", records_test::next_uuid()},
+                                                     {"link_state", std::monostate{}}});
+  s->add(link);
+  auto f = fletch(model(manufacturer("Maker"), "m", "fletching"), 5.0);
+  s->add(f);
+  s->commit();
+  EXPECT_EQ(text(link->get("link_state")), "unlinked");
+  EXPECT_FALSE(is_none(link->get("created_at")));
+  sqlite::Connection c(path_, sqlite::OpenMode::read_only);
+  const auto stored = c.query_column("SELECT created_at FROM community_link").front();
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->size(), 26u);  // "YYYY-MM-DD HH:MM:SS.ffffff", no zone
+  EXPECT_EQ(std::get<core::utils::datetime::DateTime>(link->get("created_at")).time.utc_offset_seconds, std::nullopt);
+  // The key is the session's identity: get finds the record without a statement.
+  log_.clear();
+  EXPECT_EQ(s->get(mapper("CommunityLink"), {Datum(std::string("model")), link->get("local_uid")}), link);
+  EXPECT_TRUE(log_.empty());
+  // Deleting a spec removes its kind row first.
+  s->delete_(f);
+  s->commit();
+  EXPECT_EQ(statements_like("DELETE"),
+            (std::vector<std::string>{"DELETE FROM fletch_spec WHERE uid = ?", "DELETE FROM spec_base WHERE uid = ?"}));
+  EXPECT_EQ(f->status(), RecordStatus::detached);
+  EXPECT_EQ(count("spec_base"), 0);
+}
+
+}  // namespace
