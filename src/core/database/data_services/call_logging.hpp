@@ -137,19 +137,20 @@ class LoggedCall {
   // Runs `fn()` for the service `self` with the call's arguments, logging as
   // above; returns what `fn` returns.
   template <typename S, typename F>
-  decltype(auto) operator()(const S& self, const CallArgs& args, F&& fn) const {
+  std::invoke_result_t<F&> operator()(const S& self, const CallArgs& args, F&& fn) const {
+    using R = std::invoke_result_t<F&>;
     Logger& log = detail::logger_of(self);
     const std::optional<std::string> cid = corr_id_var.get();
     const auto start = std::chrono::steady_clock::now();
     log.debug(detail::enter_line(label_, cid, args));
     try {
-      if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+      if constexpr (std::is_void_v<R>) {
         fn();
         log.debug(detail::end_line("exit", label_, cid, detail::elapsed_ms(start)));
       } else {
-        decltype(auto) result = fn();
+        R result = fn();
         log.debug(detail::end_line("exit", label_, cid, detail::elapsed_ms(start)));
-        return std::forward<decltype(result)>(result);
+        return std::forward<R>(result);
       }
     } catch (const std::exception&) {
       const double dur = detail::elapsed_ms(start);
