@@ -163,10 +163,17 @@ def parse_commas(v: Any) -> Any:
     return v
 
 
+def at_most_100(v: float, info: ValidationInfo) -> float:
+    if v > 100:
+        raise ValueError(f"{v} is above 100 for {info.field_name}")
+    return v
+
+
 class Validated(BaseModel):
     model_config = ConfigDict(extra="forbid")
     label: Annotated[str, AfterValidator(not_blank)]
     amount: Annotated[float, BeforeValidator(parse_commas)] = 0.0
+    ranged: Annotated[float, BeforeValidator(parse_commas), AfterValidator(at_most_100)] = 0.0
     flag: Optional[str] = None
     inner: Optional["Checked"] = None
 
@@ -352,6 +359,26 @@ DUMP_OPTIONS = [
 ]
 
 
+def run_assign(model: str, data: Any, name: str, value: Any) -> dict:
+    """Assignment to a field of a validated record (mode "assign")."""
+    m = MODELS[model].model_validate(data)
+    case = {"model": model, "mode": "assign", "context": None, "input": enc(data), "field": name,
+            "value": enc(value)}
+    try:
+        setattr(m, name, value)
+    except ValidationError as e:
+        case["ok"] = False
+        case["title"] = e.title
+        case["errors"] = entries_of(e)
+        case["str"] = str(e)
+        return case
+    case["ok"] = True
+    case["repr"] = repr(m)
+    case["fields_set"] = [n for n in type(m).model_fields if n in m.model_fields_set]
+    case["dumps"] = []
+    return case
+
+
 def run_case(model: str, mode: str, data: Any, context: Any = None, exclude: Optional[List[str]] = None) -> dict:
     cls = MODELS[model]
     case = {"model": model, "mode": mode, "context": enc(context)}
@@ -528,6 +555,11 @@ def cases() -> list:
         js("Required", bad)
     js("Required", '{"name": "n", "count": 1e400}')
     js("Required", '{"name": "n", "count": 123456789012345678901234567890}')
+    js("Required", '{"name": "n", "count": 1' + "0" * 5000 + "}")
+    js("Required", '{"name": "n", "count": -1' + "0" * 4300 + "}")
+    js("Required", '{"name": "n", "count": 1' + "0" * 4299 + "}")
+    js("Required", '{"name": "n", "count": "1' + "0" * 5000 + '"}')
+    js("Required", '{"name": "\u00e9\u4e2d", "count": 1, "tags": ["' + "\u00e9" * 60 + '"], "zz": "' + "\u00e9" * 60 + '"}')
     js("Required", '{"name": "n", "count": 1.0}')
     js("Required", '{"name": "n", "count": 1.5}')
     js("Required", '{"name": "n", "count": "7"}')
@@ -578,6 +610,10 @@ def cases() -> list:
     py("Validated", {"label": "ok", "inner": {"value": 3}}, context={"limit": 5})
     py("Validated", {"label": "whole", "inner": {"value": 9}}, context={"limit": 5})
     py("Validated", {"label": 5})
+    py("Validated", {"label": "ok", "ranged": "1,000"})
+    py("Validated", {"label": "ok", "ranged": "9,9"})
+    py("Validated", {"label": "ok", "ranged": None})
+    py("Validated", {"label": "ok", "ranged": "x,y"})
     js("Validated", '{"label": "ok", "amount": "2,5", "inner": {"value": 9}}', context={"limit": 5})
     py("Checked", {"value": 9}, context={"limit": 5})
     py("Metadata", {"text": "t", "meta": {"note": "n"}})
@@ -591,6 +627,9 @@ def cases() -> list:
     # frozen
     py("Frozen", {"name": "a"})
     py("Frozen", {"name": "a", "size": "2"})
+    out.append(run_assign("Frozen", {"name": "a"}, "size", 2))
+    out.append(run_assign("Frozen", {"name": "a"}, "name", "b" * 60))
+    out.append(run_assign("Ignoring", {"name": "a"}, "note", "n"))
     # derivation
     py("Base", {"kind": "shaft"})
     py("Derived", {"parent": U})

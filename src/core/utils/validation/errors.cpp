@@ -170,10 +170,21 @@ ErrorEntry make_entry(std::string type, Loc loc, value::Value input, ErrorContex
 }
 
 std::string truncated_repr(const value::Value& input) {
-  std::string r = value::repr(input);
-  const std::size_t n = code_point_length(r);
-  if (n <= 50) return r;
-  return first_code_points(r, 25) + "..." + last_code_points(r, 24);
+  std::string r;
+  try {
+    r = value::repr(input);
+  } catch (const Error&) {
+    // Too deep for repr (RecursionError): the error must still be told.
+    return "<" + input.type_name() + " nested too deeply to show>";
+  }
+  if (r.size() <= 50) return r;
+  // Byte offsets moved onto character boundaries, as pydantic-core cuts.
+  auto continuation = [&](std::size_t i) { return i < r.size() && (static_cast<unsigned char>(r[i]) & 0xC0) == 0x80; };
+  std::size_t head = 25;
+  while (head > 0 && continuation(head)) --head;
+  std::size_t tail = r.size() - 24;
+  while (tail < r.size() && continuation(tail)) ++tail;
+  return r.substr(0, head) + "..." + r.substr(tail);
 }
 
 std::string format_validation_error(std::string_view title, const std::vector<ErrorEntry>& entries) {

@@ -15,6 +15,7 @@
 // `ValidationError` construction copies the entries and formats the text.
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,6 +48,8 @@ struct ErrorEntry {
   // Whether pydantic prints a documentation link for the type (custom
   // error types have none).
   bool has_url = true;
+  // For a `value_error`: the error the validator raised (with its cause).
+  std::exception_ptr raised;
 };
 
 // How the failed input was given: a value, or JSON text (only the entry

@@ -306,6 +306,8 @@ class Reader {
     } else {
       while (!eof() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
     }
+    // Python's limit on integer texts.
+    if (i_ - start > 4300) return fail("number out of range", start + 4301);
     bool is_float = false;
     if (!eof() && s_[i_] == '.') {
       is_float = true;

@@ -18,7 +18,8 @@
 // A derived record derives from Model<Derived, Base> and appends to its
 // base's declaration: `std::tuple_cat(Base::fields(), std::tuple{...})`. A
 // field declared again keeps its inherited place and is replaced whole (a
-// C++ member of another type may shadow the base's). Besides fields, the
+// C++ member of another type may shadow the base's; the base's member then
+// stays unused). Each record names itself (`model_name`). Besides fields, the
 // declaration may hold `before_validator(f)` / `after_validator(f)` of the
 // whole record, `field_validator("name", f, Mode)`, and `computed("name",
 // &R::fn)`. Configuration: unknown keys ignored (default) or forbidden,
@@ -31,6 +32,14 @@
 // validator. Records are values: they implement `value::Object` (repr
 // "Name(field=value, ...)", equality with records of their type, hashing
 // when frozen) and dump in Python or JSON mode.
+//
+// Types other than records validate through `validate_as(schema, value)`
+// (pydantic's TypeAdapter). Value types are schemas with steps:
+//   constexpr auto ParsedFloat = annotated(FloatSchema{}, before(&parse_float));
+//   field("weight_gr", &Spec::weight_gr, then(ParsedFloat, weight_range))
+//
+// "Frozen" refuses `set_field` (frozen_instance) and makes records hashable;
+// C++ code that writes a member directly is not stopped.
 //
 // Records are plain values: distinct records may be used from any threads,
 // one record read from many.
@@ -78,7 +87,7 @@ struct DumpOptions {
   bool exclude_unset = false;
   bool exclude_computed = false;
   // Top-level fields (or computed fields) left out.
-  std::vector<std::string> exclude;
+  std::vector<std::string> exclude{};
 };
 
 // The common base of all records.
@@ -406,7 +415,7 @@ bool validate_field_value(Run& run, const auto& f, const value::Value& in, R& ou
     if (!run_named_before<R, M>(run, f.name, in, changed, any)) return false;
     const value::Value& use = any ? changed : in;
     if (!f.schema.validate(run, use, out.*(f.member))) return false;
-    return run_named_after<R, M>(run, f.name, use, out.*(f.member));
+    return run_named_after<R, M>(run, f.name, in, out.*(f.member));
   } else {
     return f.schema.validate(run, in, out.*(f.member));
   }
@@ -520,7 +529,9 @@ bool validate_record_mapping(Run& run, const value::Value& in, R& out) {
       return;
     }
     LocGuard g(run, f.key());
+    const std::string_view outer = run.set_field_name(f.name);
     if (detail::validate_field_value(run, f, *v, out)) set_bits |= std::uint64_t{1} << decltype(position)::value;
+    run.set_field_name(outer);
   });
   if constexpr (config.extra == Extra::forbid) {
     for (const auto& [k, v] : d) {
@@ -583,7 +594,9 @@ bool validate_record_attributes(Run& run, const value::Value& in, R& out) {
       return;
     }
     LocGuard g(run, f.key());
+    const std::string_view outer = run.set_field_name(f.name);
     if (detail::validate_field_value(run, f, *v, out)) set_bits |= std::uint64_t{1} << decltype(position)::value;
+    run.set_field_name(outer);
   });
   if (run.error_count() != before) return false;
   out.fields_set_bits = set_bits;
@@ -663,22 +676,19 @@ struct TaggedSchema<std::variant<Ms...>> {
 
   bool validate(Run& run, const value::Value& in, value_type& out) const {
     bool done = false, ok = false;
+    // A built record: its tag attribute chooses the member, which then takes
+    // the record as is only when it is of the member's type.
+    const value::Value* tv = nullptr;
+    std::optional<value::Value> attribute;
     if (!run.json() && in.is_object()) {
-      for_each([&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
-        using M = std::variant_alternative_t<I, value_type>;
-        if (done) return;
-        if (const auto* p = dynamic_cast<const M*>(&in.as_object())) {
-          out.template emplace<I>(*p);
-          done = ok = true;
-        }
-      });
-      if (done) return ok;
-    }
-    if (!in.is_mapping()) {
+      attribute = in.as_object().get_attribute(tag);
+      tv = attribute ? &*attribute : nullptr;
+    } else if (in.is_mapping()) {
+      tv = in.as_dict().find(tag);
+    } else {
       run.fail("model_attributes_type", in);
       return false;
     }
-    const value::Value* tv = in.as_dict().find(tag);
     const std::string discriminator = "'" + std::string(tag) + "'";
     if (!tv) {
       run.fail("union_tag_not_found", in, {{"discriminator", value::Value(discriminator)}});
@@ -718,7 +728,12 @@ struct TaggedSchema<std::variant<Ms...>> {
         },
         v);
   }
-  std::string label() const { return "tagged-union"; }
+  std::string label() const {
+    std::string out = "tagged-union[";
+    bool first = true;
+    ((out += (first ? "" : ","), out += Ms::model_name, first = false), ...);
+    return out + "]";
+  }
   bool exact(const value::Value& in) const {
     bool any = false;
     for_each([&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
@@ -777,6 +792,40 @@ R validate_attributes(const value::Value& object, const ValidateOptions& o = {})
   if (!validate_record_attributes(run, object, out))
     throw ValidationError(std::string(R::model_name), std::move(run.errors()), InputKind::python);
   return out;
+}
+
+// Any type, as pydantic's TypeAdapter validates it (a tagged union, a list
+// of records, ...); errors are titled with the type's label
+// ("tagged-union[A,B]", "list[int]").
+template <class S>
+typename S::value_type validate_as(const S& schema, const value::Value& input, const ValidateOptions& o = {}) {
+  Run run(o.context, InputKind::python);
+  typename S::value_type out{};
+  if (!schema.validate(run, input, out)) throw ValidationError(schema.label(), std::move(run.errors()), InputKind::python);
+  return out;
+}
+
+template <class S>
+typename S::value_type validate_json_as(const S& schema, std::string_view text, const ValidateOptions& o = {}) {
+  std::string json_error;
+  std::optional<value::Value> parsed = read_json(text, json_error);
+  if (!parsed) {
+    std::vector<ErrorEntry> entries;
+    entries.push_back(make_entry("json_invalid", {}, value::Value(std::string(text)),
+                                 {{"error", value::Value(json_error)}}, InputKind::json));
+    throw ValidationError(schema.label(), std::move(entries), InputKind::json);
+  }
+  Run run(o.context, InputKind::json);
+  typename S::value_type out{};
+  if (!schema.validate(run, *parsed, out)) throw ValidationError(schema.label(), std::move(run.errors()), InputKind::json);
+  return out;
+}
+
+// The dump of a value of any type.
+template <class S>
+value::Value dump_as(const S& schema, const typename S::value_type& v, const DumpOptions& o = {}) {
+  const DumpContext c{o.json_mode, o.by_alias, o.exclude_none, o.exclude_unset, o.exclude_computed};
+  return schema.dump(v, c);
 }
 
 // ---------------------------------------------------------------------------
@@ -855,8 +904,22 @@ class Model : public Parent {
     if (run.error_count()) throw ValidationError(std::string(Self::model_name), std::move(run.errors()));
   }
 
+  // The field names in record order.
+  static std::vector<std::string_view> model_fields() {
+    std::vector<std::string_view> out;
+    detail::for_each_field<Self>([&](auto, const auto& f) { out.push_back(f.name); });
+    return out;
+  }
+
   // value::Object.
   std::string type_name() const override { return std::string(Self::model_name); }
+  // A record may say it is a value record (`static constexpr value::ObjectKind record_kind`).
+  value::ObjectKind object_kind() const override {
+    if constexpr (requires { Self::record_kind; })
+      return Self::record_kind;
+    else
+      return value::ObjectKind::contract;
+  }
   std::vector<std::pair<std::string, value::Value>> field_items() const override {
     std::vector<std::pair<std::string, value::Value>> out;
     detail::for_each_field<Self>(

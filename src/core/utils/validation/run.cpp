@@ -28,8 +28,9 @@ void Run::fail_message(std::string type, std::string msg, const value::Value& in
   errors_.push_back(std::move(e));
 }
 
-void Run::fail_value_error(const std::string& message, const value::Value& input) {
+void Run::fail_value_error(const std::string& message, const value::Value& input, std::exception_ptr raised) {
   fail("value_error", input, {{"error", value::Value(message)}});
+  errors_.back().raised = std::move(raised);
 }
 
 void Run::merge(const ValidationError& error) {

@@ -49,8 +49,9 @@ class Run {
   void fail(std::string type, const value::Value& input, ErrorContext ctx = {});
   // With a message of its own.
   void fail_message(std::string type, std::string msg, const value::Value& input, ErrorContext ctx = {});
-  // A ValueError raised by a validator.
-  void fail_value_error(const std::string& message, const value::Value& input);
+  // A ValueError raised by a validator (kept in the entry as `raised`).
+  void fail_value_error(const std::string& message, const value::Value& input,
+                        std::exception_ptr raised = nullptr);
   // A ValidationError raised by a validator: its entries under the current location.
   void merge(const ValidationError& error);
 
@@ -58,6 +59,14 @@ class Run {
   std::vector<ErrorEntry>& errors() noexcept { return errors_; }
   // Drops the entries recorded after `count` (union members that lost).
   void truncate(std::size_t count) { errors_.resize(count); }
+
+  // The field whose value is being validated (empty outside a field).
+  std::string_view field_name() const noexcept { return field_; }
+  std::string_view set_field_name(std::string_view name) noexcept {
+    const std::string_view previous = field_;
+    field_ = name;
+    return previous;
+  }
 
   // Nesting depth of records and containers, bounded against runaway input.
   std::size_t depth = 0;
@@ -70,6 +79,7 @@ class Run {
   };
   const value::Value* context_;
   InputKind kind_;
+  std::string_view field_;
   std::vector<Segment> loc_;
   std::deque<std::string> owned_;
   std::vector<ErrorEntry> errors_;
@@ -115,7 +125,7 @@ bool guarded(Run& run, const value::Value& input, F&& f) {
   } catch (const ValidationError& e) {
     run.merge(e);
   } catch (const ValueError& e) {
-    run.fail_value_error(e.message(), input);
+    run.fail_value_error(e.message(), input, std::current_exception());
   }
   return false;
 }

@@ -500,10 +500,7 @@ struct UnionSchema {
           out.template emplace<I>(std::move(v));
           done = true;
         } else if (pass == 0) {
-          run.truncate(before);
-        } else {
-          // Keep the lax entries, located under the member's tag (owned text).
-          for (std::size_t e = before; e < run.error_count(); ++e) (void)e;
+          run.truncate(before);  // lax entries are the ones reported
         }
       });
       if (done) run.truncate(mark);
@@ -589,7 +586,7 @@ struct AnnotatedSchema {
   }
 
   bool validate(Run& run, const value::Value& in, value_type& out) const {
-    const ValidationInfo info(run, {});
+    const ValidationInfo info(run, run.field_name());
     if constexpr (!std::is_same_v<Before, NoStep>) {
       value::Value changed;
       if (!guarded(run, in, [&] {
@@ -599,9 +596,9 @@ struct AnnotatedSchema {
               changed = before(in);
           }))
         return false;
-      return validate_after(run, changed, out, info);
+      return validate_after(run, changed, in, out, info);
     } else {
-      return validate_after(run, in, out, info);
+      return validate_after(run, in, in, out, info);
     }
   }
   value::Value dump(const value_type& v, const DumpContext& c) const { return inner.dump(v, c); }
@@ -614,10 +611,13 @@ struct AnnotatedSchema {
   bool exact(const value::Value& in) const { return inner.exact(in); }
 
  private:
-  bool validate_after(Run& run, const value::Value& in, value_type& out, const ValidationInfo& info) const {
+  // Entries of the inner type show the input it got; those of the after
+  // step the raw input of this type, as pydantic's after-validators do.
+  bool validate_after(Run& run, const value::Value& in, const value::Value& raw, value_type& out,
+                      const ValidationInfo& info) const {
     if (!inner.validate(run, in, out)) return false;
     if constexpr (!std::is_same_v<After, NoStep>) {
-      return guarded(run, in, [&] {
+      return guarded(run, raw, [&] {
         if constexpr (std::is_invocable_v<const After&, value_type&&, const ValidationInfo&>)
           out = after(std::move(out), info);
         else

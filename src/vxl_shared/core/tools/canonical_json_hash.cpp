@@ -11,7 +11,7 @@
 #include "core/utils/pyjson.hpp"
 #include "core/utils/repr.hpp"
 #include "vxl_shared/core/measurements.hpp"
-#include "vxl_shared/core/tools/utf8_encode.hpp"
+#include "vxl_shared/core/detail/utf8_encode.hpp"
 
 namespace vxl_shared::core::tools {
 

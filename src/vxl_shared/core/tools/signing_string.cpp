@@ -5,7 +5,7 @@
 
 #include "core/utils/errors.hpp"
 #include "core/utils/pystr.hpp"
-#include "vxl_shared/core/tools/utf8_encode.hpp"
+#include "vxl_shared/core/detail/utf8_encode.hpp"
 
 namespace vxl_shared::core::tools {
 

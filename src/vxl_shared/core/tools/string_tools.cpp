@@ -2,7 +2,7 @@
 
 #include "core/utils/errors.hpp"
 #include "core/utils/pystr.hpp"
-#include "vxl_shared/core/tools/text_values.hpp"
+#include "vxl_shared/core/detail/text_values.hpp"
 
 namespace vxl_shared::core::tools::string_tools {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/utils/pystr.hpp"
-#include "vxl_shared/core/tools/text_values.hpp"
+#include "vxl_shared/core/detail/text_values.hpp"
 
 namespace vxl_shared::core::tools {
 
@@ -25,7 +25,7 @@ bool to_bool(std::string_view text) noexcept {
 }
 
 bool to_bool(const value::Value& v) noexcept {
-  if (const std::string* text = tools::detail::text_of(v)) return to_bool(std::string_view(*text));
+  if (const std::string* text = ::vxl_shared::core::detail::text_of(v)) return to_bool(std::string_view(*text));
   const value::Value* inner = &v;
   if (v.is_enum() && v.as_enum().type->base() == value::EnumBase::int_enum) inner = &v.as_enum().value();
   switch (inner->kind()) {

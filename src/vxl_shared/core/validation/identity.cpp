@@ -4,7 +4,7 @@
 
 #include "core/utils/errors.hpp"
 #include "core/utils/pystr.hpp"
-#include "vxl_shared/core/tools/text_values.hpp"
+#include "vxl_shared/core/detail/text_values.hpp"
 
 namespace vxl_shared::core::validation::identity {
 
@@ -27,7 +27,7 @@ std::optional<std::string> normalize_fit_size(std::optional<std::string_view> va
 
 std::optional<std::string> normalize_fit_size(const value::Value& value) {
   if (value.is_none()) return std::nullopt;
-  const std::string* text = tools::detail::text_of(value);
+  const std::string* text = ::vxl_shared::core::detail::text_of(value);
   if (!text) throw utils::ValueError("Fit size must be a string or null");
   return normalize_fit_size(std::optional<std::string_view>(*text));
 }
@@ -39,7 +39,7 @@ std::string normalize_shaft(std::string_view value) {
 }
 
 std::string normalize_shaft(const value::Value& value) {
-  const std::string* text = tools::detail::text_of(value);
+  const std::string* text = ::vxl_shared::core::detail::text_of(value);
   if (!text) throw utils::ValueError("Shaft designation is required");
   return normalize_shaft(std::string_view(*text));
 }

@@ -4,7 +4,7 @@
 
 #include "core/utils/pynumber.hpp"
 #include "core/utils/pystr.hpp"
-#include "vxl_shared/core/tools/text_values.hpp"
+#include "vxl_shared/core/detail/text_values.hpp"
 #include "vxl_shared/core/tools/to_bool.hpp"
 
 namespace vxl_shared::core::validation::tools {
@@ -100,7 +100,7 @@ Value float_of(const Value& v) {
   if (const Value* i = int_like(v)) return Value(int_to_double(*i));
   if (v.is_float()) return v;
   if (v.kind() == value::Kind::decimal) return Value(v.as_decimal().to_double());
-  if (const std::string* text = vxl_shared::core::tools::detail::text_of(v)) return Value(pynumber::parse_float(*text));
+  if (const std::string* text = vxl_shared::core::detail::text_of(v)) return Value(pynumber::parse_float(*text));
   throw utils::TypeError("float() argument must be a string or a real number, not '" + v.type_name() + "'");
 }
 

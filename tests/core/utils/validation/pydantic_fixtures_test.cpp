@@ -130,6 +130,9 @@ struct Outcome {
   std::function<std::vector<std::string>()> fields_set;
 };
 
+// The field and value of an "assign" case.
+thread_local const value::Value* g_assign = nullptr;
+
 template <class R>
 Outcome run_as(const value::Value& input, const std::string& mode, const value::Value* context) {
   Outcome out;
@@ -137,6 +140,7 @@ Outcome run_as(const value::Value& input, const std::string& mode, const value::
     v::ValidateOptions o;
     o.context = context;
     auto r = std::make_shared<R>(mode == "json" ? R::model_validate_json(input.as_text(), o) : R::model_validate(input, o));
+    if (mode == "assign") r->set_field(at(*g_assign, "field").as_text(), decode(at(*g_assign, "value")));
     out.record = r;
     out.dump = [r](const v::DumpOptions& d) { return r->model_dump(d); };
     out.dump_json = [r](const v::DumpOptions& d) { return r->model_dump_json(d); };
@@ -246,6 +250,7 @@ TEST(ValidationFixtures, AgreeWithPydantic) {
     const value::Value input = decode(at(c, "input"));
     const value::Value context = decode(at(c, "context"));
     Outcome got;
+    g_assign = &c;
     try {
       got = runners().at(model)(input, mode, at(c, "context").is_none() ? nullptr : &context);
     } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/utils/pynumber.hpp"
 #include "core/utils/pystr.hpp"
 #include "core/utils/validation.hpp"
 
@@ -232,11 +233,18 @@ struct Checked : v::Model<Checked> {
   }
 };
 
+inline double at_most_100(double x, const v::ValidationInfo& info) {
+  if (x > 100)
+    throw core::utils::ValueError(core::utils::pynumber::float_repr(x) + " is above 100 for " + std::string(info.field_name()));
+  return x;
+}
+
 struct Validated : v::Model<Validated> {
   static constexpr std::string_view model_name = "Validated";
   static constexpr v::Config config{.extra = v::Extra::forbid};
   std::string label;
   double amount = 0;
+  double ranged = 0;
   std::optional<std::string> flag;
   std::optional<Checked> inner;
   static std::optional<std::string> check_flag(std::optional<std::string> f, const v::ValidationInfo& info) {
@@ -253,6 +261,7 @@ struct Validated : v::Model<Validated> {
   static constexpr auto fields() {
     return std::tuple{field("label", &Validated::label).after(&not_blank),
                       field("amount", &Validated::amount).before(&parse_commas).default_value(0.0),
+                      field("ranged", &Validated::ranged, v::annotated(v::FloatSchema{}, v::before(&parse_commas), v::after(&at_most_100))).default_value(0.0),
                       field("flag", &Validated::flag).default_none(),
                       field("inner", &Validated::inner).default_none(),
                       v::field_validator("flag", &Validated::check_flag),

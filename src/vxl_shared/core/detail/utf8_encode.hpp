@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace vxl_shared::core::tools::detail {
+namespace vxl_shared::core::detail {
 
 // Throws when `text` cannot be encoded; otherwise returns normally.
 void check_utf8_encodable(std::string_view text);
 
-}  // namespace vxl_shared::core::tools::detail
+}  // namespace vxl_shared::core::detail

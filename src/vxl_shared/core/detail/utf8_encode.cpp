@@ -1,11 +1,11 @@
-#include "vxl_shared/core/tools/utf8_encode.hpp"
+#include "vxl_shared/core/detail/utf8_encode.hpp"
 
 #include <cstdio>
 
 #include "core/utils/errors.hpp"
 #include "core/utils/text.hpp"
 
-namespace vxl_shared::core::tools::detail {
+namespace vxl_shared::core::detail {
 
 void check_utf8_encodable(std::string_view text) {
   if (::core::utils::is_valid_utf8(text)) return;
@@ -36,4 +36,4 @@ void check_utf8_encodable(std::string_view text) {
   }
 }
 
-}  // namespace vxl_shared::core::tools::detail
+}  // namespace vxl_shared::core::detail

@@ -7,7 +7,7 @@
 
 #include "core/utils/value.hpp"
 
-namespace vxl_shared::core::tools::detail {
+namespace vxl_shared::core::detail {
 
 // The text of `v`, or nullptr when `v` is no text.
 inline const std::string* text_of(const ::core::utils::value::Value& v) {
@@ -22,4 +22,4 @@ inline const std::string* text_of(const ::core::utils::value::Value& v) {
   return nullptr;
 }
 
-}  // namespace vxl_shared::core::tools::detail
+}  // namespace vxl_shared::core::detail
