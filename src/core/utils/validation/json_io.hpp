@@ -1,0 +1,40 @@
+#pragma once
+
+// JSON text in and out as the validation library reads and writes it.
+//
+// Reading follows pydantic 2's JSON reader (jiter): NaN, Infinity and
+// -Infinity are read, integers of any size, "1e400" is inf, the last of two
+// equal keys wins, strings must be valid UTF-8 and lone surrogate escapes are
+// refused; at most 200 nested arrays and objects. A refusal gives the
+// reader's own text with its position ("EOF while parsing an object at line
+// 1 column 24"). Writing is pydantic's `model_dump_json`: no blanks,
+// non-ASCII kept, floats in the shortest form with exponents below -5 or
+// from 16 ("1e-7", "0.00001", "1e+16"), inf and nan as null.
+//
+// Pure functions; safe from any thread.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/utils/value.hpp"
+
+namespace core::utils::validation {
+
+// The value of a JSON text (dicts, lists, text, int, float, bool, None);
+// nullopt with `error` set when the text is refused.
+std::optional<value::Value> read_json(std::string_view text, std::string& error);
+
+// The JSON text of a JSON-compatible value (dict keys must be text,
+// integers or floats; tuples and sets are written as arrays).
+std::string write_json(const value::Value& v);
+
+// A value turned JSON-compatible as JSON mode dumps it: UUIDs, dates and
+// date-times as text, members as their values, tuples and sets as lists,
+// bytes as text, records as their JSON-mode dumps.
+value::Value to_json_mode(const value::Value& v);
+
+// pydantic's JSON text of a float ("1e-7", "1e+16", "0.5", "1.0").
+std::string json_float_text(double f);
+
+}  // namespace core::utils::validation

@@ -1,0 +1,325 @@
+// Replays the cases that tools/gen_validation_fixtures.py recorded from
+// pydantic 2.13 on the same records declared in C++ (test_records.hpp):
+// error entries (type, location, message, input, context) and the error's
+// text, or the record's repr, set fields and dumps.
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <sstream>
+
+#include "core/utils/json.hpp"
+#include "core/utils/validation.hpp"
+#include "support/python311.hpp"
+#include "core/utils/validation/test_records.hpp"
+#include "support/child_process.hpp"
+
+namespace {
+
+namespace v = core::utils::validation;
+namespace value = core::utils::value;
+namespace json = core::utils::json;
+using namespace vxl_test::validation_records;
+
+std::string fixture_path() {
+  return std::string(VXL_SOURCE_DIR) + "/tests/core/utils/validation/fixtures/pydantic_cases.json";
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Read with the layer's own reader, which keeps the order of keys.
+const value::Value& fixtures() {
+  static const value::Value doc = [] {
+    std::string error;
+    auto v = v::read_json(read_file(fixture_path()), error);
+    if (!v) throw std::runtime_error("fixtures: " + error);
+    return *v;
+  }();
+  return doc;
+}
+
+const value::Value& at(const value::Value& d, std::string_view key) {
+  static const value::Value none;
+  const value::Value* x = d.as_dict().find(key);
+  return x ? *x : none;
+}
+
+double parse_double(const std::string& s) {
+  if (s == "nan") return std::numeric_limits<double>::quiet_NaN();
+  if (s == "inf") return std::numeric_limits<double>::infinity();
+  if (s == "-inf") return -std::numeric_limits<double>::infinity();
+  double f = 0;
+  std::from_chars(s.data(), s.data() + s.size(), f);
+  return f;
+}
+
+std::string unhex(const std::string& h) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < h.size(); i += 2) out += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+value::Value build_model(const std::string& name, const value::Value& fields);
+
+value::Value decode(const value::Value& j) {
+  if (j.is_list()) {
+    std::vector<value::Value> items;
+    for (const auto& x : j.as_sequence()) items.push_back(decode(x));
+    return value::Value::list(std::move(items));
+  }
+  if (!j.is_dict()) return j;
+  const auto& o = j.as_dict();
+  if (o.size() == 1 && o.items()[0].first.as_text().size() > 1 && o.items()[0].first.as_text()[0] == '$') {
+    const std::string& tag = o.items()[0].first.as_text();
+    const value::Value& x = o.items()[0].second;
+    if (tag == "$int") return value::Value(value::BigInt::from_decimal_digits(x.as_text()));
+    if (tag == "$float") return value::Value(parse_double(x.as_text()));
+    if (tag == "$bytes") return value::Value::bytes(unhex(x.as_text()));
+    if (tag == "$uuid") return value::Value(core::utils::uuid::parse(x.as_text()));
+    if (tag == "$tuple" || tag == "$set") {
+      std::vector<value::Value> items;
+      for (const auto& e : x.as_sequence()) items.push_back(decode(e));
+      if (tag == "$tuple") return value::Value::tuple(std::move(items));
+      value::Set s;
+      for (auto& e : items) s.add(std::move(e));
+      return value::Value::set(std::move(s));
+    }
+    if (tag == "$datetime") {
+      std::string error;
+      return value::Value(*v::parse_datetime_text(x.as_text(), error));
+    }
+    if (tag == "$date") {
+      std::string error;
+      return value::Value(*v::parse_date_text(x.as_text(), error));
+    }
+    if (tag == "$enum") {
+      const std::string& type = x.as_sequence()[0].as_text();
+      const std::string& member = x.as_sequence()[1].as_text();
+      if (type == "K") return v::enum_value(member == "shaft" ? K::shaft : K::nock);
+      return v::enum_value(member == "a" ? Code::a : Code::b);
+    }
+    if (tag == "$dict") {
+      value::Dict d;
+      for (const auto& kv : x.as_sequence()) d.set(decode(kv.as_sequence()[0]), decode(kv.as_sequence()[1]));
+      return value::Value::dict(std::move(d));
+    }
+    if (tag == "$model") return build_model(x.as_sequence()[0].as_text(), decode(x.as_sequence()[1]));
+  }
+  value::Dict d;
+  for (const auto& [k, x] : o) d.set(k, decode(x));
+  return value::Value::dict(std::move(d));
+}
+
+// What one validation gave.
+struct Outcome {
+  std::optional<v::ValidationError> error;
+  std::shared_ptr<const v::ModelRoot> record;
+  std::function<value::Value(const v::DumpOptions&)> dump;
+  std::function<std::string(const v::DumpOptions&)> dump_json;
+  std::function<std::vector<std::string>()> fields_set;
+};
+
+// The field and value of an "assign" case.
+thread_local const value::Value* g_assign = nullptr;
+
+template <class R>
+Outcome run_as(const value::Value& input, const std::string& mode, const value::Value* context) {
+  Outcome out;
+  try {
+    v::ValidateOptions o;
+    o.context = context;
+    auto r = std::make_shared<R>(mode == "json" ? R::model_validate_json(input.as_text(), o) : R::model_validate(input, o));
+    if (mode == "assign") r->set_field(at(*g_assign, "field").as_text(), decode(at(*g_assign, "value")));
+    out.record = r;
+    out.dump = [r](const v::DumpOptions& d) { return r->model_dump(d); };
+    out.dump_json = [r](const v::DumpOptions& d) { return r->model_dump_json(d); };
+    out.fields_set = [r] { return r->model_fields_set(); };
+  } catch (const v::ValidationError& e) {
+    out.error = e;
+  }
+  return out;
+}
+
+using Runner = Outcome (*)(const value::Value&, const std::string&, const value::Value*);
+
+const std::map<std::string, Runner>& runners() {
+  static const std::map<std::string, Runner> table = {
+      {"Lax", &run_as<Lax>},
+      {"Strict", &run_as<Strict>},
+      {"Constrained", &run_as<Constrained>},
+      {"Item", &run_as<Item>},
+      {"Required", &run_as<Required>},
+      {"Ignoring", &run_as<Ignoring>},
+      {"Holder", &run_as<Holder>},
+      {"Shaft", &run_as<Shaft>},
+      {"Nock", &run_as<Nock>},
+      {"Smart", &run_as<Smart>},
+      {"Validated", &run_as<Validated>},
+      {"Checked", &run_as<Checked>},
+      {"Metadata", &run_as<Metadata>},
+      {"Envelope", &run_as<Envelope>},
+      {"Frozen", &run_as<Frozen>},
+      {"Base", &run_as<Base>},
+      {"Derived", &run_as<Derived>},
+      {"WithComputed", &run_as<WithComputed>},
+      {"Times", &run_as<Times>},
+      {"Floats", &run_as<Floats>},
+  };
+  return table;
+}
+
+value::Value build_model(const std::string& name, const value::Value& fields) {
+  const Outcome o = runners().at(name)(fields, "python", nullptr);
+  return value::Value(std::static_pointer_cast<const value::Object>(o.record));
+}
+
+// pydantic prints its own time zone class; the dynamic value has Python's.
+std::string normalise_tz(std::string s) {
+  const std::string marker = "TzInfo(";
+  for (std::size_t at = s.find(marker); at != std::string::npos; at = s.find(marker, at)) {
+    const std::size_t close = s.find(')', at);
+    const std::string inner = s.substr(at + marker.size(), close - at - marker.size());
+    std::string repl;
+    if (inner == "0" || inner == "UTC") {
+      repl = "datetime.timezone.utc";
+    } else {
+      long off = std::stol(inner);
+      if (off < 0)
+        repl = "datetime.timezone(datetime.timedelta(days=-1, seconds=" + std::to_string(86400 + off) + "))";
+      else
+        repl = "datetime.timezone(datetime.timedelta(seconds=" + std::to_string(off) + "))";
+    }
+    s.replace(at, close + 1 - at, repl);
+    at += repl.size();
+  }
+  return s;
+}
+
+std::string loc_repr(const v::Loc& loc) {
+  std::vector<value::Value> items;
+  for (const auto& l : loc) {
+    if (const auto* s = std::get_if<std::string>(&l))
+      items.emplace_back(*s);
+    else
+      items.emplace_back(std::get<std::int64_t>(l));
+  }
+  return value::repr(value::Value::list(std::move(items)));
+}
+
+std::string expected_loc_repr(const value::Value& loc) { return value::repr(loc); }
+
+std::string ctx_repr(const v::ErrorContext& ctx) {
+  value::Dict d;
+  for (const auto& [k, x] : ctx) d.set(value::Value(k), x);
+  return value::repr(value::Value::dict(std::move(d)));
+}
+
+v::DumpOptions dump_options(const value::Value& o) {
+  v::DumpOptions d;
+  if (const auto* x = o.as_dict().find(std::string_view("exclude_unset"))) d.exclude_unset = x->as_bool();
+  if (const auto* x = o.as_dict().find(std::string_view("exclude_none"))) d.exclude_none = x->as_bool();
+  if (const auto* x = o.as_dict().find(std::string_view("exclude_computed_fields"))) d.exclude_computed = x->as_bool();
+  if (const auto* x = o.as_dict().find(std::string_view("exclude")))
+    for (const auto& e : x->as_sequence()) d.exclude.push_back(e.as_text());
+  return d;
+}
+
+std::string describe(const value::Value& c) {
+  return at(c, "model").as_text() + " " + at(c, "mode").as_text() + " " + value::repr(at(c, "input"));
+}
+
+TEST(ValidationFixtures, AgreeWithPydantic) {
+  const auto& cases = at(fixtures(), "cases").as_sequence();
+  ASSERT_GT(cases.size(), 300u);
+  std::size_t failures = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(describe(c));
+    const std::string model = at(c, "model").as_text();
+    const std::string mode = at(c, "mode").as_text();
+    const value::Value input = decode(at(c, "input"));
+    const value::Value context = decode(at(c, "context"));
+    Outcome got;
+    g_assign = &c;
+    try {
+      got = runners().at(model)(input, mode, at(c, "context").is_none() ? nullptr : &context);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "threw " << core::utils::describe(e);
+      ++failures;
+      continue;
+    }
+    const bool ok = at(c, "ok").as_bool();
+    const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    if (!ok) {
+      if (!got.error) {
+        ADD_FAILURE() << "validated, expected: " << at(c, "str").as_text();
+        ++failures;
+        continue;
+      }
+      const v::ValidationError& e = *got.error;
+      EXPECT_EQ(e.title(), at(c, "title").as_text());
+      const auto& entries = at(c, "errors").as_sequence();
+      EXPECT_EQ(e.errors().size(), entries.size()) << e.message();
+      for (std::size_t i = 0; i < std::min(entries.size(), e.errors().size()); ++i) {
+        const auto& want = entries[i];
+        const auto& have = e.errors()[i];
+        EXPECT_EQ(have.type, at(want, "type").as_text()) << i;
+        EXPECT_EQ(loc_repr(have.loc), expected_loc_repr(at(want, "loc"))) << i;
+        EXPECT_EQ(have.msg, at(want, "msg").as_text()) << i;
+        EXPECT_EQ(normalise_tz(value::repr(have.input)), normalise_tz(at(want, "input").as_text())) << i;
+        const value::Value* ctx = &at(want, "ctx");
+        if (ctx->is_none())
+          EXPECT_TRUE(have.ctx.empty()) << i << " " << ctx_repr(have.ctx);
+        else
+          EXPECT_EQ(ctx_repr(have.ctx), ctx->as_text()) << i;
+      }
+      EXPECT_EQ(e.message(), normalise_tz(at(c, "str").as_text()));
+    } else {
+      if (got.error) {
+        ADD_FAILURE() << "refused: " << got.error->message();
+        ++failures;
+        continue;
+      }
+      EXPECT_EQ(got.record->repr(), normalise_tz(at(c, "repr").as_text()));
+      std::vector<std::string> want_set;
+      for (const auto& n : at(c, "fields_set").as_sequence()) want_set.push_back(n.as_text());
+      EXPECT_EQ(got.fields_set(), want_set);
+      for (const auto& d : at(c, "dumps").as_sequence()) {
+        const v::DumpOptions o = dump_options(at(d, "options"));
+        SCOPED_TRACE(value::repr(at(d, "options")));
+        EXPECT_EQ(value::repr(got.dump(o)), normalise_tz(at(d, "python").as_text()));
+        EXPECT_EQ(got.dump_json(o), at(d, "json").as_text());
+        v::DumpOptions j = o;
+        j.json_mode = true;
+        EXPECT_EQ(v::write_json(got.dump(j)), at(d, "json").as_text());
+      }
+    }
+    if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != before) ++failures;
+  }
+  EXPECT_EQ(failures, 0u) << "cases that disagree";
+}
+
+// The committed fixtures are what pydantic says today, where pydantic is found.
+TEST(ValidationFixtures, CommittedFixturesMatchLivePydantic) {
+  const auto& py = vxl_test::find_python311();
+  if (py.program.empty()) GTEST_SKIP() << py.why_not;
+  const auto probe = vxl_test::run_process(py.program, {"-c", "import pydantic; print(pydantic.VERSION)"});
+  if (probe.exit_code != 0) GTEST_SKIP() << "pydantic is not installed for " << py.program;
+  if (probe.out.rfind("2.13.", 0) != 0) GTEST_SKIP() << "pydantic is " << probe.out << ", not 2.13";
+  const auto r = vxl_test::run_process(py.program, {std::string(VXL_SOURCE_DIR) + "/tools/gen_validation_fixtures.py", "-"});
+  ASSERT_EQ(r.exit_code, 0u) << r.err;
+  const std::string& out = r.out;
+  EXPECT_TRUE(out == read_file(fixture_path())) << "the committed fixtures are stale: run python3 tools/gen_validation_fixtures.py";
+}
+
+}  // namespace
