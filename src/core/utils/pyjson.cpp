@@ -552,6 +552,18 @@ void python_sort(std::vector<const std::pair<Value, Value>*>& items, Less less) 
   }
 }
 
+// A type's name as CPython's C code prints it (tp_name): the C types of
+// datetime and decimal carry their module ("datetime.date", "decimal.Decimal").
+std::string c_type_name(const Value& v) {
+  switch (v.kind()) {
+    case Kind::date: return "datetime.date";
+    case Kind::datetime: return "datetime.datetime";
+    case Kind::time: return "datetime.time";
+    case Kind::decimal: return "decimal.Decimal";
+    default: return v.type_name();
+  }
+}
+
 class Writer {
  public:
   explicit Writer(const DumpOptions& o) : o_(o) {
@@ -629,7 +641,7 @@ class Writer {
       }
       default: break;
     }
-    throw TypeError("keys must be str, int, float, bool or None, not " + key.type_name());
+    throw TypeError("keys must be str, int, float, bool or None, not " + c_type_name(key));
   }
 
   void newline(int level) {

@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""Times the canonical JSON digest of a 50 MiB document in C++ against
+Python's json.dumps(sort_keys=True, separators=(",", ":"),
+ensure_ascii=False) and hashlib of the same document (run by hand).
+
+    bench/canonical_json_hash_bench.py [BUILD_DIR]
+
+BUILD_DIR is a build configured with -DVXL_BUILD_BENCH=ON (default
+build/bench); the script builds the target canonical_json_hash_bench there.
+The C++ side first checks that its digest is the one Python computed.
+"""
+import hashlib
+import json
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def make_document(n):
+    rows = []
+    for i in range(n):
+        rows.append({
+            "id": i,
+            f"ключ-{i % 97}": {
+                "é": i * 0.1,
+                "β": 10**30 + i,
+                "names": [f"名前{i}", "x\n\"", "\U0001f600"],
+                "nested": {"z": -i * 1.5e-7, "a": i, "ü": None, "Ä": True},
+            },
+            "weight_gr": i / 7,
+        })
+    return {"rows": rows, "count": n}
+
+
+def canonical_hash(doc):
+    text = json.dumps(doc, sort_keys=True, separators=(",", ":"), ensure_ascii=False)
+    return hashlib.sha256(text.encode("utf-8")).digest(), len(text.encode("utf-8"))
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "bench")
+    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
+        subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                        "-DVXL_BUILD_BENCH=ON", "-DVXL_BUILD_TESTS=OFF"], check=True)
+    subprocess.run(["ninja", "-C", build, "canonical_json_hash_bench"], check=True, stdout=subprocess.DEVNULL)
+    n = 1000
+    while canonical_hash(make_document(n))[1] < 50 << 20:
+        n = n * 3 // 2
+    doc = make_document(n)
+    times = []
+    for _ in range(5):
+        start = time.perf_counter()
+        digest, size = canonical_hash(doc)
+        times.append(time.perf_counter() - start)
+    py = statistics.median(times)
+    out = subprocess.run([os.path.join(build, "bench", "canonical_json_hash_bench"), str(n), digest.hex(), "5"],
+                         check=True, capture_output=True, text=True).stdout.split()
+    cpp = float(out[0])
+    print(f"rows {n}, canonical JSON {size} bytes, digest {digest.hex()}")
+    print(f"CPython {sys.version.split()[0]} json.dumps + sha256: median {py * 1000:.1f} ms")
+    print(f"C++ canonical_json_hash:            median {cpp * 1000:.1f} ms")
+    print(f"ratio (CPython / C++): {py / cpp:.2f} (at least 2 wanted)")
+
+
+if __name__ == "__main__":
+    main()
