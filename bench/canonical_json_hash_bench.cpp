@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   std::vector<double> times;
   for (int r = 0; r < runs; ++r) {
     const auto start = std::chrono::steady_clock::now();
-    const std::string digest = vxl_shared::core::tools::canonical_json_hash::canonical_json_hash(doc);
+    const std::string digest = vxl_shared::core::tools::canonical_json_hash(doc);
     const auto end = std::chrono::steady_clock::now();
     times.push_back(std::chrono::duration<double>(end - start).count());
     const std::string hex = core::platform::to_hex(reinterpret_cast<const std::uint8_t*>(digest.data()), digest.size());

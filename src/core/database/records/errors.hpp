@@ -25,5 +25,7 @@ VXL_DEFINE_ERROR(ObjectDeletedError, InvalidRequestError);
 // `scalar_one` without a row, or with more than one.
 VXL_DEFINE_ERROR(NoResultFound, InvalidRequestError);
 VXL_DEFINE_ERROR(MultipleResultsFound, InvalidRequestError);
+// An object whose class is not mapped, given where a record is wanted.
+VXL_DEFINE_ERROR(NoInspectionAvailable, InvalidRequestError);
 
 }  // namespace core::database::records

@@ -303,11 +303,30 @@ class BlobType final : public ColumnType {
   }
 };
 
+// An aware time as its UTC clock fields (the stored text carries no zone, and
+// is read as UTC); a naive one as it is.
+dt::DateTime utc_clock(const dt::DateTime& t) {
+  if (!t.time.utc_offset_seconds || *t.time.utc_offset_seconds == 0) return t;
+  constexpr std::int64_t kPerDay = 86400LL * 1000000LL;
+  const std::int64_t micros = dt::unix_microseconds(t);
+  std::int64_t days = micros / kPerDay;
+  std::int64_t rest = micros % kPerDay;
+  if (rest < 0) rest += kPerDay, --days;
+  dt::DateTime out;
+  out.date = dt::civil_from_days(days + 719162);  // 1970-01-01 is day 719162
+  out.time.hour = static_cast<int>(rest / 3600000000LL);
+  out.time.minute = static_cast<int>(rest / 60000000LL % 60);
+  out.time.second = static_cast<int>(rest / 1000000LL % 60);
+  out.time.microsecond = static_cast<int>(rest % 1000000LL);
+  out.time.utc_offset_seconds = 0;
+  return out;
+}
+
 class DateTimeType final : public ColumnType {
  public:
   std::string ddl() const override { return "DATETIME"; }
   SqlValue bind(const Datum& v) const override {
-    if (const auto* t = std::get_if<dt::DateTime>(&v)) return datetime_text(*t);
+    if (const auto* t = std::get_if<dt::DateTime>(&v)) return datetime_text(utc_clock(*t));
     if (const auto* d = std::get_if<dt::Date>(&v)) return datetime_text(dt::DateTime{*d, {}});
     throw utils::TypeError("SQLite DateTime type only accepts Python datetime and date objects as input.");
   }

@@ -104,8 +104,9 @@ ColumnTypePtr floating();
 ColumnTypePtr boolean();
 // bytes in, bytes out ("BLOB").
 ColumnTypePtr blob();
-// datetime or date in: "YYYY-MM-DD HH:MM:SS.ffffff" from the value's own clock
-// fields, no zone written and no conversion; out: a naive datetime. Other
+// datetime or date in: "YYYY-MM-DD HH:MM:SS.ffffff", no zone written: a naive
+// value's own clock fields, an aware value's UTC clock fields (12:00+02:00 is
+// stored as 10:00); out: a naive datetime. Other
 // values: TypeError "SQLite DateTime type only accepts Python datetime and
 // date objects as input.". The DDL is "DATETIME" either way.
 ColumnTypePtr datetime(bool timezone = false);

@@ -13,7 +13,7 @@
 #include "vxl_shared/core/measurements.hpp"
 #include "vxl_shared/core/detail/utf8_encode.hpp"
 
-namespace vxl_shared::core::tools::canonical_json_hash {
+namespace vxl_shared::core::tools {
 
 namespace value = ::core::utils::value;
 namespace utils = ::core::utils;
@@ -294,4 +294,4 @@ std::string canonical_measurement_json_hash(const Value& obj) {
   return sha256_bytes(canonical_measurement_json_bytes(obj));
 }
 
-}  // namespace vxl_shared::core::tools::canonical_json_hash
+}  // namespace vxl_shared::core::tools

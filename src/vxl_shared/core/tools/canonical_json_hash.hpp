@@ -46,7 +46,7 @@
 
 #include "core/utils/value.hpp"
 
-namespace vxl_shared::core::tools::canonical_json_hash {
+namespace vxl_shared::core::tools {
 
 ::core::utils::value::Value to_jsonable(const ::core::utils::value::Value& obj);
 
@@ -62,4 +62,4 @@ std::string canonical_measurement_json_str(const ::core::utils::value::Value& ob
 std::string canonical_measurement_json_bytes(const ::core::utils::value::Value& obj);
 std::string canonical_measurement_json_hash(const ::core::utils::value::Value& obj);
 
-}  // namespace vxl_shared::core::tools::canonical_json_hash
+}  // namespace vxl_shared::core::tools

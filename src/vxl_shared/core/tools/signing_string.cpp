@@ -7,7 +7,7 @@
 #include "core/utils/pystr.hpp"
 #include "vxl_shared/core/detail/utf8_encode.hpp"
 
-namespace vxl_shared::core::tools::signing_string {
+namespace vxl_shared::core::tools {
 
 std::string signing_string(std::string_view method, std::string_view path, std::string_view timestamp,
                            std::string_view nonce, std::string_view body_bytes) {
@@ -28,4 +28,4 @@ std::string signing_string(std::string_view method, std::string_view path, std::
   return out;
 }
 
-}  // namespace vxl_shared::core::tools::signing_string
+}  // namespace vxl_shared::core::tools

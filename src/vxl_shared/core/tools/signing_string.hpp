@@ -19,10 +19,10 @@
 #include <string>
 #include <string_view>
 
-namespace vxl_shared::core::tools::signing_string {
+namespace vxl_shared::core::tools {
 
 // The result is a byte string.
 std::string signing_string(std::string_view method, std::string_view path, std::string_view timestamp,
                            std::string_view nonce, std::string_view body_bytes);
 
-}  // namespace vxl_shared::core::tools::signing_string
+}  // namespace vxl_shared::core::tools

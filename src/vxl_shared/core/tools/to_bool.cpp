@@ -7,7 +7,7 @@
 #include "core/utils/pystr.hpp"
 #include "vxl_shared/core/detail/text_values.hpp"
 
-namespace vxl_shared::core::tools::to_bool {
+namespace vxl_shared::core::tools {
 
 namespace value = ::core::utils::value;
 
@@ -40,4 +40,4 @@ bool to_bool(const value::Value& v) noexcept {
   }
 }
 
-}  // namespace vxl_shared::core::tools::to_bool
+}  // namespace vxl_shared::core::tools

@@ -12,10 +12,10 @@
 
 #include "core/utils/value.hpp"
 
-namespace vxl_shared::core::tools::to_bool {
+namespace vxl_shared::core::tools {
 
 bool to_bool(const ::core::utils::value::Value& value) noexcept;
 bool to_bool(std::string_view text) noexcept;
 bool to_bool(double f) noexcept;
 
-}  // namespace vxl_shared::core::tools::to_bool
+}  // namespace vxl_shared::core::tools

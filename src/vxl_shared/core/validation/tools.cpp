@@ -76,7 +76,7 @@ std::optional<bool> parse_bool(const Value& v) {
   if (v.is_float()) return v.as_float() != 0.0;  // NaN is not zero
   const std::string text = pystr::lower(trimmed_text(v));
   if (text.empty()) return std::nullopt;
-  return vxl_shared::core::tools::to_bool::to_bool(std::string_view(text));
+  return vxl_shared::core::tools::to_bool(std::string_view(text));
 }
 
 Value parse_float_input(const Value& v) {

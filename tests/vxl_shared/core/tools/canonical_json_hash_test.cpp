@@ -24,7 +24,7 @@ namespace {
 namespace value = core::utils::value;
 namespace fx = vxl_test::shared_values;
 namespace json = fx::json;
-namespace cj = vxl_shared::core::tools::canonical_json_hash;
+namespace cj = vxl_shared::core::tools;
 using value::Value;
 
 struct Forms {

@@ -7,7 +7,7 @@
 namespace {
 
 namespace fx = vxl_test::shared_values;
-using vxl_shared::core::tools::signing_string::signing_string;
+using vxl_shared::core::tools::signing_string;
 
 TEST(SigningStringFixtures, BytesAndRefusalsMatchPython) {
   const auto& cases = fx::fixtures().find("signing")->as_array();

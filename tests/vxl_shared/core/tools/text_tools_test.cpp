@@ -34,11 +34,11 @@ TEST(TextToolFixtures, NormalisedNamesMatchPythonStrip) {
 TEST(TextToolFixtures, TruthValuesMatchPython) {
   for (const auto& c : cases("to_bool")) {
     SCOPED_TRACE(fx::show(*c.find("value")));
-    EXPECT_EQ(fx::outcome_of([&] { return tools::to_bool::to_bool(fx::build(*c.find("value"))); }),
+    EXPECT_EQ(fx::outcome_of([&] { return tools::to_bool(fx::build(*c.find("value"))); }),
               fx::expected_outcome(*c.find("expect")));
   }
-  EXPECT_FALSE(tools::to_bool::to_bool(2.220446049250313e-16));
-  EXPECT_TRUE(tools::to_bool::to_bool(std::string_view("ON")));
+  EXPECT_FALSE(tools::to_bool(2.220446049250313e-16));
+  EXPECT_TRUE(tools::to_bool(std::string_view("ON")));
 }
 
 TEST(TextToolFixtures, EnumerationLookupsMatchPython) {
