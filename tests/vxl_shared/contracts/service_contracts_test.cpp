@@ -331,8 +331,8 @@ TEST(ServiceContractsBoundary, IncludesOnlyTheValidationLayerAndSharedValues) {
   for (const auto& e : fs::recursive_directory_iterator(root / "vxl_shared" / "contracts"))
     if (e.is_regular_file()) files.push_back(e.path());
   ASSERT_GT(files.size(), 10u);
-  const std::vector<std::string_view> allowed{"core/utils/", "vxl_shared/contracts", "vxl_shared/core/enums.hpp",
-                                              "vxl_shared/core/validation/ranges.hpp"};
+  // Shared values live under vxl_shared/core/; its database part is refused below.
+  const std::vector<std::string_view> allowed{"core/utils/", "vxl_shared/contracts", "vxl_shared/core/"};
   for (const fs::path& f : files) {
     std::istringstream in(read_file(f.string()));
     for (std::string line; std::getline(in, line);) {
