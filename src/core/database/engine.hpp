@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -121,12 +122,24 @@ class Engine {
 
   void set_execute_hooks(ExecuteHooks hooks);
   const ExecuteHooks& execute_hooks() const;
+  // Appends one hook pair that every statement of the engine passes from now
+  // on, those of sessions made before included. Hooks are only ever added,
+  // while no statement runs on the engine; nothing detaches them.
+  void add_execute_hooks(records::BeforeExecuteHook before, records::AfterExecuteHook after);
+
+  // The engine a session of `session()` is bound to; nullopt for a session
+  // over a plain connection (or of an engine that no longer exists).
+  static std::optional<Engine> bound_to(const records::Session& session);
+
+  // Copies of one engine share its pool and compare equal.
+  friend bool operator==(const Engine& a, const Engine& b) noexcept { return a.pool_ == b.pool_; }
 
   // A session over a connection checked out for it (with the engine's execute
   // hooks); the connection goes back when the session is destroyed.
   std::unique_ptr<records::Session> session();
 
  private:
+  explicit Engine(std::shared_ptr<PooledConnection::Pool> pool) : pool_(std::move(pool)) {}
   std::shared_ptr<PooledConnection::Pool> pool_;
 };
 

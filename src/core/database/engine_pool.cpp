@@ -1,6 +1,7 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "core/database/engine.hpp"
@@ -12,9 +13,28 @@ namespace core::database::engine {
 
 namespace fs = core::platform::fs;
 
+namespace {
+// The live pools by address, so that a session's bind finds its engine.
+struct PoolRegistry {
+  std::mutex mutex;
+  std::unordered_map<const void*, std::weak_ptr<void>> pools;  // of PooledConnection::Pool
+};
+PoolRegistry& pool_registry() {
+  static PoolRegistry* registry = new PoolRegistry();  // outlives every pool
+  return *registry;
+}
+}  // namespace
+
 struct PooledConnection::Pool {
+  ~Pool() {
+    PoolRegistry& registry = pool_registry();
+    std::lock_guard lock(registry.mutex);
+    registry.pools.erase(this);
+  }
   EngineSettings settings;
-  std::shared_ptr<const ExecuteHooks> hooks = std::make_shared<const ExecuteHooks>();
+  // Changed in place only by add_execute_hooks, so sessions made earlier see
+  // the added hooks too.
+  std::shared_ptr<ExecuteHooks> hooks = std::make_shared<ExecuteHooks>();
   mutable std::mutex mutex;
   std::vector<std::unique_ptr<sqlite::Connection>> idle;
 
@@ -140,6 +160,25 @@ std::vector<Row> PooledConnection::exec_driver_sql(const std::string& sql,
 
 Engine::Engine(EngineSettings settings) : pool_(std::make_shared<PooledConnection::Pool>()) {
   pool_->settings = std::move(settings);
+  PoolRegistry& registry = pool_registry();
+  std::lock_guard lock(registry.mutex);
+  registry.pools[pool_.get()] = pool_;
+}
+
+std::optional<Engine> Engine::bound_to(const records::Session& session) {
+  if (session.bind() == nullptr) return std::nullopt;
+  PoolRegistry& registry = pool_registry();
+  std::lock_guard lock(registry.mutex);
+  auto it = registry.pools.find(session.bind());
+  if (it == registry.pools.end()) return std::nullopt;
+  std::shared_ptr<void> pool = it->second.lock();
+  if (!pool) return std::nullopt;
+  return Engine(std::static_pointer_cast<PooledConnection::Pool>(std::move(pool)));
+}
+
+void Engine::add_execute_hooks(records::BeforeExecuteHook before, records::AfterExecuteHook after) {
+  pool_->hooks->before_execute.push_back(std::move(before));
+  pool_->hooks->after_execute.push_back(std::move(after));
 }
 
 const std::string& Engine::url() const { return pool_->settings.url; }
@@ -171,7 +210,7 @@ std::size_t Engine::pooled() const {
 }
 
 void Engine::set_execute_hooks(ExecuteHooks hooks) {
-  pool_->hooks = std::make_shared<const ExecuteHooks>(std::move(hooks));
+  pool_->hooks = std::make_shared<ExecuteHooks>(std::move(hooks));
 }
 const ExecuteHooks& Engine::execute_hooks() const { return *pool_->hooks; }
 

@@ -1,0 +1,41 @@
+#include "core/database/data_services/printable.hpp"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "core/utils/repr.hpp"
+
+namespace core::database::data_services::printable {
+
+namespace value = utils::value;
+
+std::string repr_of(const value::Value& v) { return value::repr(v); }
+std::string repr_of(std::string_view text) { return utils::py_repr(text); }
+std::string repr_of(bool flag) { return flag ? "True" : "False"; }
+std::string repr_of(std::int64_t number) { return std::to_string(number); }
+std::string repr_of(double number) { return value::repr(value::Value(number)); }
+std::string repr_of(const records::Datum& datum) { return value::repr(records::to_value(datum)); }
+std::string repr_of(const value::Dict& mapping) { return value::repr(value::Value::dict(mapping)); }
+std::string repr_of(const records::Record& record) { return record.repr(); }
+std::string repr_of(const records::RecordPtr& record) { return record ? record->repr() : std::string("None"); }
+std::string repr_of(const records::Mapper& model) { return "<class '" + model.class_name() + "'>"; }
+std::string repr_of(const records::Mapper* model) { return model ? repr_of(*model) : std::string("None"); }
+std::string repr_of(const records::Select& statement) { return address_form("Select", &statement); }
+std::string repr_of(const records::Session* session) {
+  return session ? address_form("Session", session) : std::string("None");
+}
+std::string repr_of(std::nullptr_t) { return "None"; }
+
+std::string address_form(std::string_view type_name, const void* address) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "0x%llx",
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address)));
+  std::string out = "<";
+  out += type_name;
+  out += " object at ";
+  out += buffer;
+  out += '>';
+  return out;
+}
+
+}  // namespace core::database::data_services::printable
