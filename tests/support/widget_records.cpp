@@ -1,6 +1,7 @@
 #include "support/widget_records.hpp"
 
 #include "core/database/sqlite.hpp"
+#include "vxl_shared/core/database/mixins/repr_mixin.hpp"
 
 namespace widget_test {
 
@@ -8,13 +9,10 @@ using namespace core::database::records;
 
 namespace {
 
-class ShownWidget : public Record {
+class ShownWidget : public Record, public vxl_shared::core::database::mixins::repr_mixin::ReprMixin {
  public:
   using Record::Record;
-  std::string repr() const override {
-    const Datum* id = peek("id");
-    return "<Widget id=" + (id ? core::utils::value::repr(to_value(*id)) : std::string("None")) + ">";
-  }
+  std::string repr() const override { return ReprMixin::repr(); }
 };
 
 Registry& build() {

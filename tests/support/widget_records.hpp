@@ -2,7 +2,7 @@
 
 // Small record classes for the data-service tests (tests):
 //   Widget (widget): id INTEGER primary key, code unique, owner, label, name,
-//     qty; UNIQUE (owner, label). Its records print as "<Widget id=7>".
+//     qty; UNIQUE (owner, label). Its records take in ReprMixin ("<Widget id=7>").
 //   Gizmo (gizmo): primary key (a, b), tag unique; UNIQUE (a, b), UNIQUE (b, a).
 //   Gadget (gadget): id, name; a relationship `widget` to Widget by widget_id.
 

@@ -49,11 +49,12 @@ TEST_F(WorkspaceFiles, Lifecycle) {
   EXPECT_EQ(w.work_path, dir_.path("inventory.work.sqlite"));
   EXPECT_FALSE(w.has_unsaved_changes());
   EXPECT_EQ(count(w.work_path), 1);
-  EXPECT_EQ(w, w);
-  ws::Workspace copy = w;
-  EXPECT_EQ(copy, w);
-  copy.change_tracker = std::make_shared<ws::WorkingCopyTracker>();
-  EXPECT_NE(copy, w);
+  {
+    ws::Workspace copy = w;
+    EXPECT_EQ(copy, w);
+    copy.change_tracker = std::make_shared<ws::WorkingCopyTracker>();
+    EXPECT_NE(copy, w);
+  }
 
   // An undo on a fresh workspace goes below zero.
   w.mark_change_undone();
@@ -142,6 +143,7 @@ TEST_F(WorkspaceFiles, SaveAfterDiscardLeavesTheMaster) {
   ws::Workspace w = open(master_);
   ws::Workspace other_holder = open(master_);  // the same working copy, through another workspace
   w.mark_change();
+  ws::close_workspace(w);  // Windows deletes no file that a connection holds
   ws::discard_workspace(other_holder);
   const std::string before = fs::read_file(master_);
   EXPECT_THROW(ws::save_workspace(w), utils::FileNotFoundError);

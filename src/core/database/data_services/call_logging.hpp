@@ -167,15 +167,18 @@ class LoggedCall {
 // or `name` when that is a non-empty text.
 class LogCall {
  public:
-  explicit LogCall(std::optional<std::string> name) : name_(std::move(name)) {}
+  // An empty name stands for none.
+  explicit LogCall(std::string name) : name_(std::move(name)) {}
   LoggedCall operator()(std::string_view operation_name) const {
-    return LoggedCall(name_ && !name_->empty() ? *name_ : std::string(operation_name));
+    return LoggedCall(name_.empty() ? std::string(operation_name) : name_);
   }
 
  private:
-  std::optional<std::string> name_;
+  std::string name_;
 };
 
-inline LogCall log_call(std::optional<std::string> name = std::nullopt) { return LogCall(std::move(name)); }
+inline LogCall log_call(std::optional<std::string_view> name = std::nullopt) {
+  return LogCall(name ? std::string(*name) : std::string());
+}
 
 }  // namespace core::database::data_services::call_logging

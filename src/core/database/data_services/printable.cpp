@@ -1,7 +1,6 @@
 #include "core/database/data_services/printable.hpp"
 
 #include <cstdint>
-#include <cstdio>
 
 #include "core/utils/repr.hpp"
 
@@ -27,13 +26,17 @@ std::string repr_of(const records::Session* session) {
 std::string repr_of(std::nullptr_t) { return "None"; }
 
 std::string address_form(std::string_view type_name, const void* address) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "0x%llx",
-                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address)));
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::uintptr_t n = reinterpret_cast<std::uintptr_t>(address);
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), kHex[n & 15]);
+    n >>= 4;
+  } while (n != 0);
   std::string out = "<";
   out += type_name;
-  out += " object at ";
-  out += buffer;
+  out += " object at 0x";
+  out += digits;
   out += '>';
   return out;
 }

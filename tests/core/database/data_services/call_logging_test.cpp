@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <thread>
 
 #include "core/database/data_services/fixture.hpp"
@@ -24,7 +24,17 @@ struct Service {
 };
 struct NoLogger {};
 
-const std::regex kExit(R"(exit (\w+) corr_id=(\S+) duration_ms=\d+\.\d\d)");
+// `prefix` followed by "duration_ms=" and a number with two decimals.
+bool duration_line(const std::string& line, const std::string& prefix) {
+  const std::string head = prefix + "duration_ms=";
+  if (line.rfind(head, 0) != 0) return false;
+  const std::string number = line.substr(head.size());
+  const auto dot = number.find('.');
+  if (dot == std::string::npos || dot == 0 || number.size() != dot + 3) return false;
+  for (std::size_t i = 0; i < number.size(); ++i)
+    if (i != dot && !std::isdigit(static_cast<unsigned char>(number[i]))) return false;
+  return true;
+}
 
 struct ListOptions {
   std::optional<std::int64_t> limit = std::nullopt;
@@ -67,10 +77,7 @@ TEST(CallLogging, LinesOfACall) {
   EXPECT_EQ(records[0].name, "vxl.test.call_logging.Service");
   EXPECT_EQ(records[0].level, fac::DEBUG);
   EXPECT_EQ(records[0].message, "enter get corr_id=None args=('7',) kwargs={'name': \"'abc'\"}");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(records[1].message, m, kExit)) << records[1].message;
-  EXPECT_EQ(m[1], "get");
-  EXPECT_EQ(m[2], "None");
+  EXPECT_TRUE(duration_line(records[1].message, "exit get corr_id=None ")) << records[1].message;
 
   // A name overrides the label; the empty name labels as none does.
   EXPECT_EQ(cl::log_call("custom")("get").label(), "custom");
@@ -147,7 +154,7 @@ TEST(CallLogging, FailuresRethrowTheVeryObject) {
   const auto records = capture.records();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[1].level, fac::ERROR);
-  EXPECT_TRUE(std::regex_match(records[1].message, std::regex(R"(error update corr_id=None duration_ms=\d+\.\d\d)")));
+  EXPECT_TRUE(duration_line(records[1].message, "error update corr_id=None ")) << records[1].message;
   EXPECT_NE(records[1].formatted.find("ValueError: broken"), std::string::npos) << records[1].formatted;
 
   // Throws that are no errors pass without an error line.
