@@ -32,14 +32,24 @@ void add_list_kwargs(CallArgs& args, const ListOptions& o) {
   if (o.order_by) args.kwargs.emplace_back("order_by", order_repr(*o.order_by));
   if (o.limit) args.kw("limit", *o.limit);
   if (o.offset) args.kw("offset", *o.offset);
-  if (o.options) args.kwargs.emplace_back("options", "[" + std::to_string(o.options->size()) + " loader options]");
+  if (o.options) {
+    std::string shown = "[";
+    for (std::size_t i = 0; i < o.options->size(); ++i) {
+      if (i) shown += ", ";
+      shown += printable::address_form("Load", &(*o.options)[i]);
+    }
+    shown += ']';
+    args.kwargs.emplace_back("options", std::move(shown));
+  }
   if (o.include_deleted) args.kw("include_deleted", *o.include_deleted);
 }
 
+// "<function at 0x...>", as Python prints a function without its name.
 std::string function_repr(const void* address) {
-  const std::string form = printable::address_form("function", address);  // "<function object at 0x...>"
-  const auto at = form.find(" object at ");
-  return at == std::string::npos ? form : "<function" + form.substr(at + 7);
+  std::string form = printable::address_form("function", address);  // "<function object at 0x...>"
+  const auto at = form.find(" object");
+  if (at != std::string::npos) form.erase(at, 7);
+  return form;
 }
 
 value::Value normalised(const value::Value& v) {

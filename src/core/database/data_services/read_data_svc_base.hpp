@@ -58,6 +58,8 @@ using Rows = std::vector<Row>;
 using ComponentKind = std::variant<vxl_shared::core::enums::ComponentType, std::string>;
 // The exporter of `_export`: (rows, path).
 using ExportData = std::function<void(const Rows&, const std::string&)>;
+// Field names ("-name" descending) or column expressions.
+using OrderBy = std::vector<filters::OrderItem>;
 
 // A primary-key value: one value, or a composite key (a tuple).
 struct Pk {
