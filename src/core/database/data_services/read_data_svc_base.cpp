@@ -204,11 +204,17 @@ Rows ReadDataSvcBase::rows_from_select(const rec::Select& stmt) {
   static const LoggedCall logged = log_call()("rows_from_select");
   return logged(*this, CallArgs::positional(stmt), [&] {
     const rec::Result result = session->execute(stmt);
+    std::vector<value::Value> labels;
+    for (const auto& label : result.labels()) labels.emplace_back(label);
     Rows rows;
     rows.reserve(result.rows().size());
-    for (std::size_t i = 0; i < result.rows().size(); ++i) {
+    for (const auto& cells : result.rows()) {
       Row row;
-      for (auto& [label, v] : result.values(i)) row.set(value::Value(label), normalised(v));
+      for (std::size_t c = 0; c < cells.size() && c < labels.size(); ++c) {
+        const rec::Cell& cell = cells[c];
+        row.set(labels[c], cell.record ? value::Value(std::static_pointer_cast<const value::Object>(cell.record))
+                                       : normalised(rec::to_value(cell.value)));
+      }
       rows.push_back(std::move(row));
     }
     return rows;

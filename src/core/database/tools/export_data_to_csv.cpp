@@ -2,6 +2,7 @@
 
 #include "core/database/tools/detail/export_common.hpp"
 #include "core/platform/fs.hpp"
+#include "core/utils/errors.hpp"
 #include "core/utils/pyjson.hpp"
 
 namespace core::database::tools::export_data_to_csv {
@@ -64,14 +65,16 @@ std::string header_text(const Rows& data) {
   return out;
 }
 
-void append_rows(std::string& out, const Rows& header_source, const Rows& rows) {
-  const value::Dict& first = header_source.front();
+// The records of the rows, each value converted as `_json_safe_value` does
+// (the conversion of a row is complete before its record is added).
+void append_rows(std::string& out, const Rows& rows) {
+  const value::Dict& first = rows.front();
   std::vector<std::string> fields(first.size());
   for (const value::Dict& row : rows) {
     std::size_t i = 0;
     for (const auto& [k, unused] : first) {
       const value::Value* v = row.find(k);
-      fields[i++] = v ? field_text(*v) : std::string();
+      fields[i++] = v ? field_text(detail::_json_safe_value(*v)) : std::string();
     }
     append_record(out, fields);
   }
@@ -83,10 +86,16 @@ void export_rows(const Rows* data, const std::string& filepath) {
   tools::detail::check_rows(*data, false);
   const std::string path = tools::detail::force_suffix(filepath, _get_file_extension());
   tools::detail::guarded_write(path, "CSV", [&] {
-    std::string text = header_text(*data);
-    platform::fs::write_file(path, text);
-    const Rows safe = detail::_json_safe_rows(*data);
-    append_rows(text, *data, safe);
+    // Every value is converted before any data record reaches the file: a
+    // value json refuses leaves the header alone in it.
+    const std::string header = header_text(*data);
+    std::string text = header;
+    try {
+      append_rows(text, *data);
+    } catch (const utils::TypeError&) {
+      platform::fs::write_file(path, header);
+      throw;
+    }
     platform::fs::write_file(path, text);
   });
 }
@@ -118,7 +127,7 @@ Rows _json_safe_rows(const Rows& data) {
 
 std::string csv_text(const Rows& data) {
   std::string text = header_text(data);
-  append_rows(text, data, _json_safe_rows(data));
+  append_rows(text, data);
   return text;
 }
 
