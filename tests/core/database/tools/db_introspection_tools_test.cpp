@@ -96,4 +96,7 @@ TEST_F(Introspection, IsOrphanCountsLiveChildrenInOneQuery) {
   fresh->append("parts", child);
   EXPECT_FALSE(it::is_orphan(*fresh, *traced_, "parts"));
   EXPECT_EQ(count_queries_, 0);
+  // A graph never added to a session holds itself until a link is cleared.
+  fresh->remove("parts", child);
+  child->set_one("maker", nullptr);
 }
