@@ -98,7 +98,7 @@ TEST_F(ServiceFile, StrictUnitOfWorkRefusesAnOpenTransaction) {
   } catch (const core::utils::RuntimeError& e) {
     EXPECT_EQ(std::string(e.message()).rfind("uow() entered while a transaction is already active on this Session. "
                                              "This likely indicates a missing commit/rollback at a higher level. "
-                                             "outer_tx=<SessionTransaction at 0x",
+                                             "outer_tx=<SessionTransaction at ",
                                              0),
               0u)
         << e.message();
