@@ -1,0 +1,136 @@
+#include "core/database/tools/export_data_to_csv.hpp"
+
+#include "core/database/tools/detail/export_common.hpp"
+#include "core/platform/fs.hpp"
+#include "core/utils/errors.hpp"
+#include "core/utils/pyjson.hpp"
+
+namespace core::database::tools::export_data_to_csv {
+
+namespace value = utils::value;
+
+namespace {
+
+// Python's csv writer: a text (text enumeration members included) as it is,
+// None empty, everything else by str().
+std::string field_text(const value::Value& v) {
+  switch (v.kind()) {
+    case value::Kind::none: return {};
+    case value::Kind::text: return v.as_text();
+    case value::Kind::enum_member: {
+      const value::EnumMember& m = v.as_enum();
+      const auto base = m.type->base();
+      if ((base == value::EnumBase::str_enum || base == value::EnumBase::str_mixin) && m.value().is_text())
+        return m.value().as_text();
+      return value::str(v);
+    }
+    default: return value::str(v);
+  }
+}
+
+bool needs_quotes(const std::string& field) {
+  return field.find_first_of(",\"\r\n") != std::string::npos;
+}
+
+void append_field(std::string& out, const std::string& field) {
+  if (!needs_quotes(field)) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void append_record(std::string& out, const std::vector<std::string>& fields) {
+  if (fields.size() == 1 && fields.front().empty()) {
+    out += "\"\"\r\n";
+    return;
+  }
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i) out += ',';
+    append_field(out, fields[i]);
+  }
+  out += "\r\n";
+}
+
+std::string header_text(const Rows& data) {
+  std::vector<std::string> fields;
+  for (const auto& [k, v] : data.front()) fields.push_back(field_text(k));
+  std::string out;
+  append_record(out, fields);
+  return out;
+}
+
+// The records of the rows, each value converted as `_json_safe_value` does
+// (the conversion of a row is complete before its record is added).
+void append_rows(std::string& out, const Rows& rows) {
+  const value::Dict& first = rows.front();
+  std::vector<std::string> fields(first.size());
+  for (const value::Dict& row : rows) {
+    std::size_t i = 0;
+    for (const auto& [k, unused] : first) {
+      const value::Value* v = row.find(k);
+      fields[i++] = v ? field_text(detail::_json_safe_value(*v)) : std::string();
+    }
+    append_record(out, fields);
+  }
+}
+
+void export_rows(const Rows* data, const std::string& filepath) {
+  static const Rows kNone;
+  if (data == nullptr) data = &kNone;
+  tools::detail::check_rows(*data, false);
+  const std::string path = tools::detail::force_suffix(filepath, _get_file_extension());
+  tools::detail::guarded_write(path, "CSV", [&] {
+    // Every value is converted before any data record reaches the file: a
+    // value json refuses leaves the header alone in it.
+    const std::string header = header_text(*data);
+    std::string text = header;
+    try {
+      append_rows(text, *data);
+    } catch (const utils::TypeError&) {
+      platform::fs::write_file(path, header);
+      throw;
+    }
+    platform::fs::write_file(path, text);
+  });
+}
+
+}  // namespace
+
+std::string _get_file_extension() { return ".csv"; }
+
+void export_data_to_csv(const Rows& data, const std::string& filepath) { export_rows(&data, filepath); }
+void export_data_to_csv(std::nullopt_t, const std::string& filepath) { export_rows(nullptr, filepath); }
+
+namespace detail {
+
+value::Value _json_safe_value(const value::Value& v) {
+  if (v.is_dict() || v.is_list()) return value::Value(utils::pyjson::dumps(v));
+  return v;
+}
+
+Rows _json_safe_rows(const Rows& data) {
+  Rows out;
+  out.reserve(data.size());
+  for (const value::Dict& row : data) {
+    value::Dict safe;
+    for (const auto& [k, v] : row) safe.set(k, _json_safe_value(v));
+    out.push_back(std::move(safe));
+  }
+  return out;
+}
+
+std::string csv_text(const Rows& data) {
+  std::string text = header_text(data);
+  append_rows(text, data);
+  return text;
+}
+
+}  // namespace detail
+
+}  // namespace core::database::tools::export_data_to_csv

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Expected bytes of the CSV and JSON exports, from Python 3.11's csv and json.
+
+  gen_export_fixtures.py OUT.json        writes the fixture
+  gen_export_fixtures.py --live IN.json  recomputes the outputs of the cases
+                                         in IN.json and prints them
+
+Each case holds `rows` (a list of rows, each a list of [key, value] pairs)
+and the expected `csv` (the bytes csv.DictWriter writes with its defaults to
+a file opened with newline="", as text) and `json` (json.dump(rows, f,
+indent=2, ensure_ascii=False) before newline translation), or the error
+`csv_error` / `json_error` as "Type: message". Values JSON cannot hold are
+tagged: {"nan": 1}, {"inf": -1}, {"bytes": "<hex>"}, {"dict": [[k, v], ...]},
+{"list": [...]}, {"tuple": [...]}, {"utc": [y, m, d, H, M, S]},
+{"time": [H, M, S]}. A failed export also gives what was written before the
+error (`csv_partial`, `json_partial`).
+"""
+
+import base64
+import csv
+import datetime
+import io
+import json
+import sys
+
+if sys.version_info[:2] != (3, 11):
+    sys.exit("gen_export_fixtures.py needs Python 3.11, not %d.%d" % sys.version_info[:2])
+
+COMMAND = "python3.11 tools/gen_export_fixtures.py tests/core/database/tools/fixtures/export_cases.json"
+
+
+def decode(v):
+    if isinstance(v, dict):
+        if "nan" in v:
+            return float("nan")
+        if "inf" in v:
+            return float("inf") * v["inf"]
+        if "bytes" in v:
+            return bytes.fromhex(v["bytes"])
+        if "dict" in v:
+            return {decode(k): decode(x) for k, x in v["dict"]}
+        if "list" in v:
+            return [decode(x) for x in v["list"]]
+        if "tuple" in v:
+            return tuple(decode(x) for x in v["tuple"])
+        if "time" in v:
+            return datetime.time(*v["time"])
+        if "utc" in v:
+            return datetime.datetime(*v["utc"], tzinfo=datetime.timezone.utc)
+    return v
+
+
+def to_jsonable(obj):
+    # The shared fallback, for the kinds the cases use.
+    if isinstance(obj, datetime.datetime):
+        return obj.isoformat()
+    if isinstance(obj, bytes):
+        return base64.b64encode(obj).decode("ascii")
+    raise TypeError(f"Object of type {type(obj).__name__} is not JSON serializable")
+
+
+def json_safe(v):
+    if isinstance(v, (dict, list)):
+        return json.dumps(v)
+    return v
+
+
+def outputs(case):
+    rows = [{k: decode(v) for k, v in row} for row in case["rows"]]
+    out = {}
+    buf = io.StringIO(newline="")
+    try:
+        writer = csv.DictWriter(buf, fieldnames=list(rows[0].keys()))
+        writer.writeheader()
+        safe = [{k: json_safe(v) for k, v in r.items()} for r in rows]
+        writer.writerows(safe)
+        out["csv"] = buf.getvalue()
+    except Exception as e:  # noqa: BLE001
+        out["csv_error"] = f"{type(e).__name__}: {e}"
+        out["csv_partial"] = buf.getvalue()
+    jbuf = io.StringIO()
+    try:
+        json.dump(rows, jbuf, indent=2, ensure_ascii=False, default=to_jsonable)
+        out["json"] = jbuf.getvalue()
+    except Exception as e:  # noqa: BLE001
+        out["json_error"] = f"{type(e).__name__}: {e}"
+        out["json_partial"] = jbuf.getvalue()
+    return out
+
+
+def T(*items):
+    return {"tuple": list(items)}
+
+
+CASES = [
+    ("quoting", [[["id", 1], ["text", "a,b"]], [["id", 2], ["text", 'say "hi"']], [["id", 3], ["text", "line\nbreak"]],
+                 [["id", 4], ["text", "cr\rx"]], [["id", 5], ["text", " lead"]], [["id", 6], ["text", ""]]]),
+    ("scalars", [[["b", True], ["f", 1e16], ["g", 0.1], ["h", -0.0], ["i", 10**20], ["n", None], ["s", "x"]],
+                 [["b", False], ["f", 1e-05], ["g", 2.5], ["h", 3.0], ["i", -7], ["n", None], ["s", "y"]]]),
+    ("special_floats", [[["x", {"nan": 1}], ["y", {"inf": 1}], ["z", {"inf": -1}]]]),
+    ("nested", [[["m", {"dict": [["é", "ü"], ["k", {"list": [1, 2.5, None, True, {"nan": 1}]}]]}],
+                 ["l", {"list": ["\U0001F600", "\x7f", "tab\t", T(1, 2)]}]]]),
+    ("empty_row", [[]]),
+    ("sole_empty_field", [[["only", ""]], [["only", None]], [["only", "v"]]]),
+    ("non_ascii", [[["name", "Ærø — ☃"], ["emoji", "\U0001F3F9"], ["ctl", "\x01\x1f"]]]),
+    ("reordered", [[["id", 1], ["name", "a"]], [["name", "b"], ["id", 2]]]),
+    ("utc_and_bytes", [[["when", {"utc": [2024, 1, 2, 3, 4, 5]}], ["raw", {"bytes": "6162"}]]]),
+    ("date_in_mapping", [[["m", {"dict": [["when", {"utc": [2024, 1, 2, 3, 4, 5]}]]}]]]),
+    ("time_refused", [[["a", 1], ["t", {"list": [2, {"time": [1, 2, 3]}]}]]]),
+    ("quote_in_key", [[['a"b', 1], ["c,d", 2]]]),
+]
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--live":
+        with open(sys.argv[2], encoding="utf-8") as f:
+            doc = json.load(f)
+        print(json.dumps({c["name"]: outputs(c) for c in doc["cases"]}, ensure_ascii=True))
+        return
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    cases = []
+    for name, rows in CASES:
+        case = {"name": name, "rows": rows}
+        case.update(outputs(case))
+        cases.append(case)
+    with open(sys.argv[1], "w", encoding="utf-8", newline="\n") as f:
+        json.dump({"command": COMMAND, "cases": cases}, f, indent=1, ensure_ascii=True)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    main()
