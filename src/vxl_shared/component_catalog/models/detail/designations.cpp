@@ -13,7 +13,7 @@ rec::AssignmentHook fit_size_hook() {
     // Text goes through as it is, embedded NULs included.
     if (const auto* text = std::get_if<std::string>(&v))
       return *identity::normalize_fit_size(std::optional<std::string_view>(*text));
-    if (identity::normalize_fit_size(rec::to_value(v))) return v;  // refuses every other kind
+    identity::normalize_fit_size(rec::to_value(v));  // none stays none; any other kind is refused
     return rec::Datum();
   };
 }
