@@ -57,10 +57,6 @@ std::shared_ptr<FletchSpec> fletch(const std::shared_ptr<Model>& mdl, rec::Datum
 }
 
 TEST(CatalogSchema, TheDeclaredTablesAreTheBaselinesText) {
-  std::vector<std::string> names;
-  for (const auto* t : CatalogBase::metadata().tables()) names.push_back(t->name());
-  EXPECT_EQ(names, six_tables());
-
   test_support::ScratchDir dir;
   const auto declared = dir.path("declared.db");
   const auto baseline = dir.path("baseline.db");
@@ -68,16 +64,17 @@ TEST(CatalogSchema, TheDeclaredTablesAreTheBaselinesText) {
   for (const auto& sql : CatalogBase::metadata().create_statements()) script += sql + ";\n";
   records_test::run_script(declared, script);
   records_test::run_script(baseline, records_test::baseline_upgrade_sql());
-  std::vector<records_test::MasterRow> expected;
-  for (const auto& row : records_test::master_rows(baseline))
-    if (std::find(six_tables().begin(), six_tables().end(), row.tbl_name) != six_tables().end())
-      expected.push_back(row);
   const auto got = records_test::master_rows(declared);
-  EXPECT_EQ(got, expected);
-  std::size_t autoindexes = 0;
-  for (const auto& row : got) autoindexes += row.sql == "<NULL>";
-  EXPECT_EQ(got.size(), 43u);  // six tables, 26 named indexes, 11 automatic ones
-  EXPECT_EQ(autoindexes, 11u);
+  EXPECT_EQ(got, records_test::master_rows(baseline));
+  std::size_t tables = 0, autoindexes = 0, named = 0;
+  for (const auto& row : got) {
+    tables += row.type == "table";
+    autoindexes += row.type == "index" && row.sql == "<NULL>";
+    named += row.type == "index" && row.sql != "<NULL>";
+  }
+  EXPECT_EQ(tables, 15u);
+  EXPECT_EQ(autoindexes, 29u);
+  EXPECT_EQ(named, 40u);
 }
 
 // The records of the fixture, as one session holds them.

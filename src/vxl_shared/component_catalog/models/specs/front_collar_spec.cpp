@@ -1,0 +1,41 @@
+#include "vxl_shared/component_catalog/models/specs/front_collar_spec.hpp"
+
+#include "vxl_shared/component_catalog/models/detail/columns.hpp"
+#include "vxl_shared/component_catalog/models/detail/designations.hpp"
+#include "vxl_shared/core/database/definitions.hpp"
+
+namespace vxl_shared::component_catalog::models::specs::front_collar_spec {
+
+using ::vxl_shared::core::database::definitions::LENGTH_MULTIPLIER;
+using ::vxl_shared::core::database::definitions::WEIGHT_MULTIPLIER;
+
+spec_base::SpecKindDeclaration FrontCollarSpec::kind() {
+  spec_base::SpecKindDeclaration k{
+      .class_name = kClassName,
+      .table = "front_collar_spec",
+      .identity = ::vxl_shared::core::enums::ComponentType::FRONT_COLLAR,
+      .columns = {spec_base::measurement("external_length_in", LENGTH_MULTIPLIER),
+                  spec_base::measurement("weight_gr", WEIGHT_MULTIPLIER, false),
+                  spec_base::measurement("center_of_gravity_in", LENGTH_MULTIPLIER), detail::shaft_column(),
+                  detail::fit_size_column()},
+      .table_args = {detail::fit_size_check()},
+      .assignment_hooks = {{"fit_size", detail::fit_size_hook()}, {"shaft", detail::shaft_hook()}},
+  };
+  for (auto& a : detail::fit_size_identity(k.table, {"shaft"})) k.table_args.push_back(std::move(a));
+  k.table_args.push_back(rec::CheckConstraint{"external_length_in >= 0", "external_length_non_negative"});
+  k.table_args.push_back(rec::CheckConstraint{"weight_gr >= 0", "weight_non_negative"});
+  k.table_args.push_back(detail::shaft_check());
+  return k;
+}
+
+void FrontCollarSpec::set_external_length_in(std::optional<double> v) {
+  set("external_length_in", detail::optional_datum(v));
+}
+void FrontCollarSpec::set_weight_gr(std::optional<double> v) { set("weight_gr", detail::optional_datum(v)); }
+void FrontCollarSpec::set_center_of_gravity_in(std::optional<double> v) {
+  set("center_of_gravity_in", detail::optional_datum(v));
+}
+void FrontCollarSpec::set_shaft(const std::string& v) { set("shaft", v); }
+void FrontCollarSpec::set_fit_size(const std::optional<std::string>& v) { set("fit_size", detail::optional_datum(v)); }
+
+}  // namespace vxl_shared::component_catalog::models::specs::front_collar_spec
