@@ -577,4 +577,9 @@ value::Value AnySchema::dump(const value::Value& v, const DumpContext& c) const 
   return v;
 }
 
+value::Value json_input_value(std::string_view text) {
+  if (::core::utils::is_valid_utf8(text)) return value::Value(std::string(text));
+  return value::Value::bytes(std::string(text));
+}
+
 }  // namespace core::utils::validation

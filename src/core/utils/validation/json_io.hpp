@@ -25,6 +25,11 @@ namespace core::utils::validation {
 // nullopt with `error` set when the text is refused.
 std::optional<value::Value> read_json(std::string_view text, std::string& error);
 
+// The input that a refused JSON text shows in its `json_invalid` entry: the
+// text, or its bytes when it is not valid UTF-8 (only bytes can hold such
+// input, and pydantic shows bytes input as bytes).
+value::Value json_input_value(std::string_view text);
+
 // The JSON text of a JSON-compatible value (dict keys must be text,
 // integers or floats; tuples and sets are written as arrays).
 std::string write_json(const value::Value& v);

@@ -774,7 +774,7 @@ R validate_json_text(std::string_view text, const ValidateOptions& o = {}) {
   std::optional<value::Value> parsed = read_json(text, json_error);
   if (!parsed) {
     std::vector<ErrorEntry> entries;
-    entries.push_back(make_entry("json_invalid", {}, value::Value(std::string(text)),
+    entries.push_back(make_entry("json_invalid", {}, json_input_value(text),
                                  {{"error", value::Value(json_error)}}, InputKind::json));
     throw ValidationError(std::string(R::model_name), std::move(entries), InputKind::json);
   }
@@ -811,7 +811,7 @@ typename S::value_type validate_json_as(const S& schema, std::string_view text, 
   std::optional<value::Value> parsed = read_json(text, json_error);
   if (!parsed) {
     std::vector<ErrorEntry> entries;
-    entries.push_back(make_entry("json_invalid", {}, value::Value(std::string(text)),
+    entries.push_back(make_entry("json_invalid", {}, json_input_value(text),
                                  {{"error", value::Value(json_error)}}, InputKind::json));
     throw ValidationError(schema.label(), std::move(entries), InputKind::json);
   }

@@ -237,7 +237,14 @@ bool read_float(Run& run, const Value& in, bool strict, double& out) {
       try {
         out = in.as_big_int().to_double();
       } catch (const OverflowError&) {
-        run.fail("float_parsing", in);
+        // JSON numbers beyond the double range read as infinities; a
+        // Python int that no double holds is no number to the layer.
+        if (run.json()) {
+          out = in.as_big_int().sign() < 0 ? -std::numeric_limits<double>::infinity()
+                                           : std::numeric_limits<double>::infinity();
+          return true;
+        }
+        run.fail("float_type", in);
         return false;
       }
     } else {
