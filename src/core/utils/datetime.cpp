@@ -1,6 +1,7 @@
 #include "core/utils/datetime.hpp"
 
 #include <charconv>
+#include <chrono>
 
 #include "core/utils/errors.hpp"
 
@@ -275,6 +276,24 @@ Date civil_from_days(std::int64_t days) {
 std::int64_t unix_microseconds(const DateTime& dt) noexcept {
   constexpr std::int64_t kEpochDays = 719162;  // 1970-01-01
   return (days_from_civil(dt.date) - kEpochDays) * kDaySeconds * 1000000LL + utc_clock_microseconds(dt.time);
+}
+
+DateTime utc_now() {
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  constexpr std::int64_t kPerDay = 86400LL * 1000000LL;
+  std::int64_t days = micros / kPerDay;
+  std::int64_t rest = micros % kPerDay;
+  if (rest < 0) rest += kPerDay, --days;
+  DateTime out;
+  out.date = civil_from_days(days + 719162);  // 1970-01-01
+  out.time.hour = static_cast<int>(rest / 3600000000LL);
+  out.time.minute = static_cast<int>(rest / 60000000LL % 60);
+  out.time.second = static_cast<int>(rest / 1000000LL % 60);
+  out.time.microsecond = static_cast<int>(rest % 1000000LL);
+  out.time.utc_offset_seconds = 0;
+  return out;
 }
 
 }  // namespace core::utils::datetime

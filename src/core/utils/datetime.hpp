@@ -65,5 +65,8 @@ Date civil_from_days(std::int64_t days);
 // Microseconds since the Unix epoch of an aware date-time (naive: its clock
 // fields read as UTC).
 std::int64_t unix_microseconds(const DateTime& dt) noexcept;
+// The system clock now: an aware UTC date-time to the microsecond (Python's
+// datetime.now(timezone.utc)); one reading of the clock.
+DateTime utc_now();
 
 }  // namespace core::utils::datetime

@@ -1,6 +1,5 @@
 #include "vxl_shared/core/database/mixins/detail.hpp"
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -31,22 +30,6 @@ std::string class_name(const std::type_info& type) {
   return name;
 }
 
-dt::DateTime utc_now() {
-  const auto now = std::chrono::system_clock::now();
-  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
-  constexpr std::int64_t kPerDay = 86400LL * 1000000LL;
-  std::int64_t days = micros / kPerDay;
-  std::int64_t rest = micros % kPerDay;
-  if (rest < 0) rest += kPerDay, --days;
-  dt::DateTime out;
-  // days_from_civil counts from 0001-01-01; the Unix epoch is day 719162.
-  out.date = dt::civil_from_days(days + 719162);
-  out.time.hour = static_cast<int>(rest / 3600000000LL);
-  out.time.minute = static_cast<int>(rest / 60000000LL % 60);
-  out.time.second = static_cast<int>(rest / 1000000LL % 60);
-  out.time.microsecond = static_cast<int>(rest % 1000000LL);
-  out.time.utc_offset_seconds = 0;
-  return out;
-}
+dt::DateTime utc_now() { return dt::utc_now(); }
 
 }  // namespace vxl_shared::core::database::mixins::detail
