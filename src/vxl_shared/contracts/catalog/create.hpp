@@ -47,7 +47,7 @@ using specs::WrapSpecCreate;
 struct ManufacturerCreate : vschema::Model<ManufacturerCreate, base::ManufacturerBaseSchema> {
   static constexpr std::string_view model_name = "ManufacturerCreate";
   static constexpr vschema::Config config{.extra = vschema::Extra::forbid};
-  std::string normalized_name() const { return ::vxl_shared::core::tools::string_tools::string_normalize(name); }
+  std::string normalized_name() const { return ::vxl_shared::core::tools::string_tools::string_normalize(std::string_view(name)); }
   static constexpr auto fields() {
     return std::tuple_cat(base::ManufacturerBaseSchema::fields(),
                           std::tuple{vschema::computed("normalized_name", &ManufacturerCreate::normalized_name)});
@@ -57,7 +57,7 @@ struct ManufacturerCreate : vschema::Model<ManufacturerCreate, base::Manufacture
 struct ModelCreate : vschema::Model<ModelCreate, base::ModelBaseSchema> {
   static constexpr std::string_view model_name = "ModelCreate";
   static constexpr vschema::Config config{.extra = vschema::Extra::forbid};
-  std::string normalized_model() const { return ::vxl_shared::core::tools::string_tools::string_normalize(model); }
+  std::string normalized_model() const { return ::vxl_shared::core::tools::string_tools::string_normalize(std::string_view(model)); }
   static constexpr auto fields() {
     return std::tuple_cat(base::ModelBaseSchema::fields(),
                           std::tuple{vschema::computed("normalized_model", &ModelCreate::normalized_model)});

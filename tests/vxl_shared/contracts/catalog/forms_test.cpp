@@ -33,9 +33,14 @@ static_assert(std::is_same_v<cat::CatalogSpecData, cat::dtos::CatalogSpecData>);
 static_assert(std::is_same_v<cat::SpecBaseSchema, cat::base::SpecBaseSchema>);
 static_assert(std::is_same_v<cat::ComponentCatalogDbAttributes, cat::enums::ComponentCatalogDbAttributes>);
 static_assert(std::is_same_v<cat::CatalogValidationPolicy, cat::validation::CatalogValidationPolicy>);
-static_assert(&cat::validate_catalog_spec_create == &cat::validation_entrypoints::validate_catalog_spec_create);
-static_assert(&cat::COMPONENT_CATALOG_VALIDATION_DEFAULTS == &cat::validation::COMPONENT_CATALOG_VALIDATION_DEFAULTS);
-static_assert(&cat::SPEC_RANGE_KEYS_BY_FIELD == &cat::validation::SPEC_RANGE_KEYS_BY_FIELD);
+// One entity: the same address as a template argument gives the same type.
+template <auto A>
+struct Entity {};
+static_assert(std::is_same_v<Entity<&cat::validate_catalog_spec_create>,
+                             Entity<&cat::validation_entrypoints::validate_catalog_spec_create>>);
+static_assert(std::is_same_v<Entity<&cat::COMPONENT_CATALOG_VALIDATION_DEFAULTS>,
+                             Entity<&cat::validation::COMPONENT_CATALOG_VALIDATION_DEFAULTS>>);
+static_assert(std::is_same_v<Entity<&cat::SPEC_RANGE_KEYS_BY_FIELD>, Entity<&cat::validation::SPEC_RANGE_KEYS_BY_FIELD>>);
 static_assert(cat::VALIDATION_POLICY_CONTEXT_KEY == "validation_policy");
 static_assert(cat::VALIDATION_POLICY_CONTEXT_KEY.data() ==
               ::vxl_shared::core::validation::tools::DEFAULT_CONTEXT_KEY.data());
@@ -253,7 +258,9 @@ TEST(CatalogValidationEntryPoints, KindsPayloadsAndPolicies) {
     try {
       const auto r = cat::validate_catalog_spec_create(c.data, {.policy = c.policy});
       got = r->type_name();
-      if (c.data.is_object()) EXPECT_EQ(r.get(), &c.data.as_object());  // the very object
+      if (c.data.is_object()) {
+        EXPECT_EQ(r.get(), &c.data.as_object());  // the very object
+      }
     } catch (const v::ValidationError& e) {
       got = "ValidationError: " + entries_of(e);
     } catch (const ::core::utils::ValueError& e) {
