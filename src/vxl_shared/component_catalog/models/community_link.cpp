@@ -46,6 +46,10 @@ std::pair<std::string, ::core::utils::uuid::Uuid> CommunityLink::make_key(
   return {std::get<std::string>(entity_type), local_uid};
 }
 
+::vxl_shared::contracts::catalog::read::CommunityLinkRead CommunityLink::dto() {
+  return ::vxl_shared::contracts::catalog::read::CommunityLinkRead::model_validate_attributes(detail::as_value(*this));
+}
+
 void CommunityLink::mark_pending_submission(std::optional<::core::utils::uuid::Uuid> submission_uid) {
   set("submission_uid", detail::optional_datum(submission_uid));
   set("submitted_at", dt::utc_now());

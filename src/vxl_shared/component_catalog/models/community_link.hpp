@@ -28,6 +28,7 @@
 #include "core/utils/datetime.hpp"
 #include "vxl_shared/component_catalog/models/catalog_base.hpp"
 #include "vxl_shared/contracts/catalog/enums.hpp"
+#include "vxl_shared/contracts/catalog/read.hpp"
 
 namespace vxl_shared::component_catalog::models::community_link {
 
@@ -63,6 +64,11 @@ class CommunityLink : public catalog_base::CatalogBase {
   // link_state := "rejected" / "conflict", resolved_at := now.
   void mark_rejected();
   void mark_conflict();
+
+  // The read contract validated from the twelve link attributes, never
+  // `deleted_at` (the contract's ValidationError: a link never written has
+  // no `created_at`, `updated_at` nor `link_state`).
+  ::vxl_shared::contracts::catalog::read::CommunityLinkRead dto();
 
   std::optional<std::string> entity_type() { return text_attribute("entity_type"); }
   void set_entity_type(CatalogEntityType v);

@@ -25,6 +25,10 @@ rec::Declaration Manufacturer::declaration() {
   return d;
 }
 
+::vxl_shared::contracts::catalog::read::ManufacturerRead Manufacturer::dto() {
+  return ::vxl_shared::contracts::catalog::read::ManufacturerRead::model_validate_attributes(detail::as_value(*this));
+}
+
 void Manufacturer::set_name(std::optional<std::string> v) { set("name", detail::optional_datum(v)); }
 void Manufacturer::set_normalized_name(std::optional<std::string> v) {
   set("normalized_name", detail::optional_datum(v));

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "vxl_shared/component_catalog/models/catalog_base.hpp"
+#include "vxl_shared/contracts/catalog/read.hpp"
 
 namespace vxl_shared::component_catalog::models::model {
 class Model;
@@ -46,6 +47,10 @@ class Manufacturer : public catalog_base::CatalogBase, public ::vxl_shared::core
   std::optional<std::string> normalized_name() { return text_attribute("normalized_name"); }
   void set_normalized_name(std::optional<std::string> v);
   std::optional<::core::utils::uuid::Uuid> uid() { return uuid_attribute("uid"); }
+
+  // The read contract validated from `name`, `uid` and `normalized_name`
+  // (the contract's ValidationError, e.g. on a `uid` never assigned).
+  ::vxl_shared::contracts::catalog::read::ManufacturerRead dto();
 
   std::vector<std::shared_ptr<model::Model>> catalog_items();
   void add_catalog_item(const std::shared_ptr<model::Model>& item);

@@ -43,6 +43,10 @@ rec::Declaration Model::declaration() {
   return d;
 }
 
+::vxl_shared::contracts::catalog::read::ModelRead Model::dto() {
+  return ::vxl_shared::contracts::catalog::read::ModelRead::model_validate_attributes(detail::as_value(*this));
+}
+
 void Model::set_mfr_uid(std::optional<::core::utils::uuid::Uuid> v) { set("mfr_uid", detail::optional_datum(v)); }
 
 std::optional<enums::ComponentType> Model::component_type() {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "vxl_shared/component_catalog/models/catalog_base.hpp"
+#include "vxl_shared/contracts/catalog/read.hpp"
 #include "vxl_shared/core/enums.hpp"
 
 namespace vxl_shared::component_catalog::models::manufacturer {
@@ -54,6 +55,10 @@ class Model : public catalog_base::CatalogBase, public ::vxl_shared::core::datab
   std::optional<std::string> normalized_model() { return text_attribute("normalized_model"); }
   void set_normalized_model(std::optional<std::string> v);
   std::optional<::core::utils::uuid::Uuid> uid() { return uuid_attribute("uid"); }
+
+  // The read contract validated from `component_type`, `model`, `mfr_uid`,
+  // `uid` and `normalized_model` (the contract's ValidationError).
+  ::vxl_shared::contracts::catalog::read::ModelRead dto();
 
   std::shared_ptr<manufacturer::Manufacturer> manufacturer();
   void set_manufacturer(const std::shared_ptr<manufacturer::Manufacturer>& owner);

@@ -1,5 +1,6 @@
 #include "vxl_shared/component_catalog/models/spec_base.hpp"
 
+#include "core/utils/errors.hpp"
 #include "vxl_shared/component_catalog/models/detail/columns.hpp"
 #include "vxl_shared/component_catalog/models/model.hpp"
 #include "vxl_shared/core/database/types/scaled_int_float.hpp"
@@ -47,6 +48,8 @@ std::optional<enums::ComponentType> SpecBase::component_type() {
 
 std::shared_ptr<model::Model> SpecBase::model() { return std::static_pointer_cast<model::Model>(get_one("model")); }
 void SpecBase::set_model(const std::shared_ptr<model::Model>& owner) { set_one("model", owner); }
+
+std::shared_ptr<const SpecBaseSchema> SpecBase::dto() { throw ::core::utils::NotImplementedError(""); }
 
 rec::Declaration declare_spec_kind(SpecKindDeclaration kind) {
   rec::Declaration d{

@@ -32,6 +32,12 @@
 // of the kind on the alias's `uid` = unaliased `spec_base.uid` (the given
 // statement unchanged). The two halves are not made to compose.
 //
+// `dto()`: the kind's Read form validated from the record's attributes (the
+// contract's ValidationError when they break it, e.g. a `uid` never
+// assigned); on `SpecBase` itself NotImplementedError with an empty
+// message. `SpecBaseSchema`, the contract `dto` is declared to give, is
+// offered beside `SpecBase`.
+//
 // Threads and errors as `CatalogBase`; the database refuses, at flush, a
 // kind other than its model's, a moved stored spec, a changed kind or `uid`
 // of a model with specs ("FOREIGN KEY constraint failed").
@@ -43,11 +49,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "core/database/records/statement.hpp"
 #include "vxl_shared/component_catalog/models/catalog_base.hpp"
+#include "vxl_shared/contracts/catalog/base.hpp"
+#include "vxl_shared/contracts/catalog/read.hpp"
 #include "vxl_shared/core/enums.hpp"
 
 namespace vxl_shared::component_catalog::models::model {
@@ -55,6 +64,8 @@ class Model;
 }
 
 namespace vxl_shared::component_catalog::models::spec_base {
+
+using ::vxl_shared::contracts::catalog::base::SpecBaseSchema;
 
 using Joiner = std::function<rec::Select(const rec::Select&)>;
 using SelectContrib = std::pair<std::vector<rec::Expr>, Joiner>;
@@ -77,7 +88,27 @@ class SpecBase : public catalog_base::CatalogBase, public ::vxl_shared::core::da
 
   std::shared_ptr<model::Model> model();
   void set_model(const std::shared_ptr<model::Model>& owner);
+
+  virtual std::shared_ptr<const SpecBaseSchema> dto();
 };
+
+// The Read form of a kind's record, by its class name.
+template <class K>
+constexpr auto read_form_of() {
+  namespace read = ::vxl_shared::contracts::catalog::read;
+  constexpr std::string_view n = K::kClassName;
+  if constexpr (n == "ShaftSpec") return std::type_identity<read::ShaftSpecRead>{};
+  else if constexpr (n == "FletchSpec") return std::type_identity<read::FletchSpecRead>{};
+  else if constexpr (n == "WeightSpec") return std::type_identity<read::WeightSpecRead>{};
+  else if constexpr (n == "WrapSpec") return std::type_identity<read::WrapSpecRead>{};
+  else if constexpr (n == "PointSpec") return std::type_identity<read::PointSpecRead>{};
+  else if constexpr (n == "PointAdapterSpec") return std::type_identity<read::PointAdapterSpecRead>{};
+  else if constexpr (n == "NockSpec") return std::type_identity<read::NockSpecRead>{};
+  else if constexpr (n == "NockBushingSpec") return std::type_identity<read::NockBushingSpecRead>{};
+  else if constexpr (n == "FrontCollarSpec") return std::type_identity<read::FrontCollarSpecRead>{};
+  else if constexpr (n == "NockCollarSpec") return std::type_identity<read::NockCollarSpecRead>{};
+  else static_assert(sizeof(K) == 0, "no Read form for this spec record");
+}
 
 // What a kind declares; the pattern gives the rest.
 struct SpecKindDeclaration {
@@ -116,6 +147,11 @@ class SpecKind : public SpecBase {
   static const rec::Mapper& class_mapper() { return mapper_of(K::kClassName); }
   static std::shared_ptr<K> create(catalog_base::Keywords keywords = {}) {
     return make<K>(K::kClassName, std::move(keywords));
+  }
+  std::shared_ptr<const SpecBaseSchema> dto() override {
+    using Read = typename decltype(read_form_of<K>())::type;
+    const ::core::utils::value::Value self(std::shared_ptr<const ::core::utils::value::Object>(this->shared_from_this()));
+    return std::make_shared<const Read>(Read::model_validate_attributes(self));
   }
   static SelectContrib select_contrib() {
     return select_contrib_of(class_mapper(), std::vector<std::string_view>(K::kSelectContrib.begin(),

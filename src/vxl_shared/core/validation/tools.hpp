@@ -108,11 +108,15 @@ template <class T>
 
 using PolicyValueConverter = ::core::utils::value::Value (*)(const ::core::utils::value::Value&);
 
+// The key under which a validation context carries the policy, unless a
+// check names another.
+inline constexpr std::string_view DEFAULT_CONTEXT_KEY = "validation_policy";
+
 struct PolicyRangeOptions {
   // How the value becomes comparable; nullptr: Python's float(value).
   PolicyValueConverter value_converter = nullptr;
   // The key of the policy in the validation context.
-  std::string_view context_key = "validation_policy";
+  std::string_view context_key = DEFAULT_CONTEXT_KEY;
 };
 
 // A check of a field's value against the limits of a policy of type

@@ -10,6 +10,7 @@
 #include "core/database/records/mapper.hpp"
 #include "core/utils/datetime.hpp"
 #include "core/utils/uuid.hpp"
+#include "core/utils/value.hpp"
 
 namespace vxl_shared::component_catalog::models::detail {
 
@@ -26,6 +27,12 @@ rec::ColumnTypePtr component_type_type();
 template <class T>
 rec::Datum optional_datum(const std::optional<T>& v) {
   return v ? rec::Datum(*v) : rec::Datum();
+}
+
+// The record as a dynamic value sharing its ownership, for the contracts'
+// reads from attributes (an error entry may keep it).
+inline ::core::utils::value::Value as_value(rec::Record& record) {
+  return ::core::utils::value::Value(std::shared_ptr<const ::core::utils::value::Object>(record.shared_from_this()));
 }
 
 // A factory of the declared record class.
