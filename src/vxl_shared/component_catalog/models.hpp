@@ -1,7 +1,8 @@
 #pragma once
 
 // The catalog records, in this order: `CatalogBase`, `CatalogMetadata`,
-// `Model`, `CommunityLink`, `Manufacturer`, `SpecBase`, then the ten kinds
+// `Model`, `CommunityLink`, `Manufacturer`, `SpecBase`, `SpecBaseSchema` (the
+// catalog contract the spec records' `dto` gives, passed on), then the ten kinds
 // `ShaftSpec`, `FletchSpec`, `WeightSpec`, `WrapSpec`, `PointSpec`,
 // `PointAdapterSpec`, `NockSpec`, `NockBushingSpec`, `FrontCollarSpec`,
 // `NockCollarSpec`. Each name is the class of its own module, never a copy or
@@ -26,6 +27,7 @@ using model::Model;
 using community_link::CommunityLink;
 using manufacturer::Manufacturer;
 using spec_base::SpecBase;
+using spec_base::SpecBaseSchema;
 using specs::ShaftSpec;
 using specs::FletchSpec;
 using specs::WeightSpec;

@@ -22,6 +22,7 @@ static_assert(std::is_same_v<m::CatalogMetadata, m::catalog_metadata::CatalogMet
 static_assert(std::is_same_v<m::Model, m::model::Model>);
 static_assert(std::is_same_v<m::CommunityLink, m::community_link::CommunityLink>);
 static_assert(std::is_same_v<m::Manufacturer, m::manufacturer::Manufacturer>);
+static_assert(std::is_same_v<m::SpecBaseSchema, vxl_shared::contracts::catalog::base::SpecBaseSchema>);
 static_assert(std::is_same_v<m::SpecBase, m::spec_base::SpecBase>);
 
 template <class Front, class Package, class Module>
