@@ -25,6 +25,28 @@ int open_or_throw(const std::string& path, int flags, mode_t mode = 0) {
   return fd;
 }
 
+// Writes every byte, retrying after interrupts and short writes.
+void write_all(std::intptr_t handle, const void* data, std::size_t size, const std::string& path) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t put = ::write(static_cast<int>(handle), bytes, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      utils::throw_errno(errno, path);
+    }
+    bytes += put;
+    size -= static_cast<std::size_t>(put);
+  }
+}
+
+// Closes an open handle and marks it closed; a failure other than an
+// interrupt is reported.
+void close_reporting(std::intptr_t& handle, const std::string& path) {
+  if (handle == kClosed) return;
+  const int fd = static_cast<int>(std::exchange(handle, kClosed));
+  if (::close(fd) != 0 && errno != EINTR) utils::throw_errno(errno, path);
+}
+
 }  // namespace
 
 FileReader::FileReader(const std::string& path)
@@ -86,22 +108,11 @@ FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
 }
 
 void FileWriter::write(const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t put = ::write(static_cast<int>(handle_), bytes, size);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      utils::throw_errno(errno, path_);
-    }
-    bytes += put;
-    size -= static_cast<std::size_t>(put);
-  }
+  write_all(handle_, data, size, path_);
 }
 
 void FileWriter::close() {
-  if (handle_ == kClosed) return;
-  const int fd = static_cast<int>(std::exchange(handle_, kClosed));
-  if (::close(fd) != 0 && errno != EINTR) utils::throw_errno(errno, path_);
+  close_reporting(handle_, path_);
 }
 
 FileAppender::FileAppender(const std::string& path)
@@ -124,16 +135,7 @@ FileAppender& FileAppender::operator=(FileAppender&& other) noexcept {
 }
 
 void FileAppender::write(const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t put = ::write(static_cast<int>(handle_), bytes, size);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      utils::throw_errno(errno, path_);
-    }
-    bytes += put;
-    size -= static_cast<std::size_t>(put);
-  }
+  write_all(handle_, data, size, path_);
 }
 
 std::uint64_t FileAppender::size() {
@@ -143,9 +145,7 @@ std::uint64_t FileAppender::size() {
 }
 
 void FileAppender::close() {
-  if (handle_ == kClosed) return;
-  const int fd = static_cast<int>(std::exchange(handle_, kClosed));
-  if (::close(fd) != 0 && errno != EINTR) utils::throw_errno(errno, path_);
+  close_reporting(handle_, path_);
 }
 
 bool FileAppender::is_open() const noexcept { return handle_ != kClosed; }

@@ -30,6 +30,27 @@ std::intptr_t open_or_throw(const std::string& path, DWORD access, DWORD share, 
 
 constexpr DWORD kMaxPiece = 0x40000000;
 
+// Writes every byte, in pieces a single WriteFile takes.
+void write_all(std::intptr_t handle, const void* data, std::size_t size, const std::string& path) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const DWORD piece = size > kMaxPiece ? kMaxPiece : static_cast<DWORD>(size);
+    DWORD put = 0;
+    if (!::WriteFile(as_handle(handle), bytes, piece, &put, nullptr)) {
+      utils::throw_winerror(::GetLastError(), path);
+    }
+    bytes += put;
+    size -= put;
+  }
+}
+
+// Closes an open handle and marks it closed, reporting a failure.
+void close_reporting(std::intptr_t& handle, const std::string& path) {
+  if (handle == kClosed) return;
+  HANDLE h = as_handle(std::exchange(handle, kClosed));
+  if (!::CloseHandle(h)) utils::throw_winerror(::GetLastError(), path);
+}
+
 }  // namespace
 
 FileReader::FileReader(const std::string& path)
@@ -101,22 +122,11 @@ FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
 }
 
 void FileWriter::write(const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const DWORD piece = size > kMaxPiece ? kMaxPiece : static_cast<DWORD>(size);
-    DWORD put = 0;
-    if (!::WriteFile(as_handle(handle_), bytes, piece, &put, nullptr)) {
-      utils::throw_winerror(::GetLastError(), path_);
-    }
-    bytes += put;
-    size -= put;
-  }
+  write_all(handle_, data, size, path_);
 }
 
 void FileWriter::close() {
-  if (handle_ == kClosed) return;
-  HANDLE h = as_handle(std::exchange(handle_, kClosed));
-  if (!::CloseHandle(h)) utils::throw_winerror(::GetLastError(), path_);
+  close_reporting(handle_, path_);
 }
 
 FileAppender::FileAppender(const std::string& path)
@@ -142,16 +152,7 @@ FileAppender& FileAppender::operator=(FileAppender&& other) noexcept {
 }
 
 void FileAppender::write(const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const DWORD piece = size > kMaxPiece ? kMaxPiece : static_cast<DWORD>(size);
-    DWORD put = 0;
-    if (!::WriteFile(as_handle(handle_), bytes, piece, &put, nullptr)) {
-      utils::throw_winerror(::GetLastError(), path_);
-    }
-    bytes += put;
-    size -= put;
-  }
+  write_all(handle_, data, size, path_);
 }
 
 std::uint64_t FileAppender::size() {
@@ -161,9 +162,7 @@ std::uint64_t FileAppender::size() {
 }
 
 void FileAppender::close() {
-  if (handle_ == kClosed) return;
-  HANDLE h = as_handle(std::exchange(handle_, kClosed));
-  if (!::CloseHandle(h)) utils::throw_winerror(::GetLastError(), path_);
+  close_reporting(handle_, path_);
 }
 
 bool FileAppender::is_open() const noexcept { return handle_ != kClosed; }
