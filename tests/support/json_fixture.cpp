@@ -5,6 +5,7 @@
 
 #include "core/platform/fs.hpp"
 #include "core/utils/pyjson.hpp"
+#include "core/utils/validation/json_io.hpp"
 
 namespace vxl_test {
 
@@ -22,6 +23,24 @@ const Dict& json_fixture(const std::string& relative) {
     it = read.emplace(relative, std::move(doc)).first;
   }
   return it->second.as_dict();
+}
+
+const Value& validation_fixture(const std::string& relative) {
+  static std::map<std::string, Value> read;
+  auto it = read.find(relative);
+  if (it == read.end()) {
+    std::string error;
+    auto doc = core::utils::validation::read_json(core::platform::fs::read_file(source_path(relative)), error);
+    if (!doc) throw std::runtime_error(relative + ": " + error);
+    it = read.emplace(relative, std::move(*doc)).first;
+  }
+  return it->second;
+}
+
+const Value& value_at(const Value& d, std::string_view key) {
+  static const Value none;
+  const Value* x = d.as_dict().find(key);
+  return x ? *x : none;
 }
 
 const std::string& text_at(const Dict& d, std::string_view key) {

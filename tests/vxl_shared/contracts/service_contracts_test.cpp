@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/json_fixture.hpp"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include <string>
 #include <type_traits>
 
+#include "core/platform/fs.hpp"
 #include "core/utils/pyjson.hpp"
 #include "core/utils/validation.hpp"
 #include "core/utils/validation/url.hpp"
@@ -29,31 +32,16 @@ namespace v = core::utils::validation;
 namespace value = core::utils::value;
 namespace c = vxl_shared::contracts;
 
-std::string fixture_path() {
-  return std::string(VXL_SOURCE_DIR) + "/tests/vxl_shared/contracts/fixtures/service_contracts.json";
-}
+std::string fixture_path() { return vxl_test::source_path("tests/vxl_shared/contracts/fixtures/service_contracts.json"); }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string read_file(const std::string& path) { return core::platform::fs::read_file(path); }
 
 const value::Value& fixtures() {
-  static const value::Value doc = [] {
-    std::string error;
-    auto d = v::read_json(read_file(fixture_path()), error);
-    if (!d) throw std::runtime_error("fixtures: " + error);
-    return *d;
-  }();
-  return doc;
+  return vxl_test::validation_fixture("tests/vxl_shared/contracts/fixtures/service_contracts.json");
 }
 
 const value::Value& at(const value::Value& d, std::string_view key) {
-  static const value::Value none;
-  const value::Value* x = d.as_dict().find(key);
-  return x ? *x : none;
+  return vxl_test::value_at(d, key);
 }
 
 struct Outcome {

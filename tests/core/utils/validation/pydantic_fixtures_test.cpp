@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/json_fixture.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <map>
 #include <sstream>
 
+#include "core/platform/fs.hpp"
 #include "core/utils/json.hpp"
 #include "core/utils/validation.hpp"
 #include "support/python311.hpp"
@@ -27,32 +30,17 @@ namespace value = core::utils::value;
 namespace json = core::utils::json;
 using namespace vxl_test::validation_records;
 
-std::string fixture_path() {
-  return std::string(VXL_SOURCE_DIR) + "/tests/core/utils/validation/fixtures/pydantic_cases.json";
-}
+std::string fixture_path() { return vxl_test::source_path("tests/core/utils/validation/fixtures/pydantic_cases.json"); }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string read_file(const std::string& path) { return core::platform::fs::read_file(path); }
 
 // Read with the layer's own reader, which keeps the order of keys.
 const value::Value& fixtures() {
-  static const value::Value doc = [] {
-    std::string error;
-    auto v = v::read_json(read_file(fixture_path()), error);
-    if (!v) throw std::runtime_error("fixtures: " + error);
-    return *v;
-  }();
-  return doc;
+  return vxl_test::validation_fixture("tests/core/utils/validation/fixtures/pydantic_cases.json");
 }
 
 const value::Value& at(const value::Value& d, std::string_view key) {
-  static const value::Value none;
-  const value::Value* x = d.as_dict().find(key);
-  return x ? *x : none;
+  return vxl_test::value_at(d, key);
 }
 
 double parse_double(const std::string& s) {

@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/platform/fs.hpp"
+#include "support/json_fixture.hpp"
 #include "core/utils/uuid.hpp"
 #include "vxl_shared/contracts/catalog/enums.hpp"
 #include "vxl_shared/core/enums.hpp"
@@ -40,32 +42,16 @@ namespace v = ::core::utils::validation;
 namespace catalog_enums = ::vxl_shared::contracts::catalog::enums;
 namespace validation = ::vxl_shared::contracts::catalog::validation;
 
-inline std::string fixture_path() {
-  return std::string(VXL_SOURCE_DIR) + "/tests/vxl_shared/contracts/catalog/fixtures/catalog_contracts.json";
-}
+inline std::string fixture_path() { return vxl_test::source_path("tests/vxl_shared/contracts/catalog/fixtures/catalog_contracts.json"); }
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+inline std::string read_file(const std::string& path) { return core::platform::fs::read_file(path); }
 
 inline const value::Value& document() {
-  static const value::Value doc = [] {
-    std::string error;
-    auto v = v::read_json(read_file(fixture_path()), error);
-    if (!v) throw std::runtime_error("fixtures: " + error);
-    return *v;
-  }();
-  return doc;
+  return vxl_test::validation_fixture("tests/vxl_shared/contracts/catalog/fixtures/catalog_contracts.json");
 }
 
 inline const value::Value& at(const value::Value& d, std::string_view key) {
-  static const value::Value none;
-  const value::Value* x = d.as_dict().find(key);
-  return x ? *x : none;
+  return vxl_test::value_at(d, key);
 }
 
 namespace detail {
