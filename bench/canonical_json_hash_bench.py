@@ -17,7 +17,7 @@ import subprocess
 import sys
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+from benchlib import build_target
 
 
 def make_document(n):
@@ -42,11 +42,7 @@ def canonical_hash(doc):
 
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "bench")
-    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
-        subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                        "-DVXL_BUILD_BENCH=ON", "-DVXL_BUILD_TESTS=OFF"], check=True)
-    subprocess.run(["ninja", "-C", build, "canonical_json_hash_bench"], check=True, stdout=subprocess.DEVNULL)
+    build = build_target("canonical_json_hash_bench", sys.argv[1] if len(sys.argv) > 1 else None)
     n = 1000
     while canonical_hash(make_document(n))[1] < 50 << 20:
         n = n * 3 // 2

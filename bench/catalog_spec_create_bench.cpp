@@ -8,9 +8,7 @@
 //
 // INPUT_LINES holds one "kind<TAB>JSON object" per line.
 
-#include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_timing.hpp"
 #include "vxl_shared/contracts/catalog/specs.hpp"
 
 namespace v = core::utils::validation;
@@ -56,18 +55,6 @@ Validate validator_of(const std::string& kind) {
   std::exit(2);
 }
 
-template <class F>
-std::pair<double, double> time_runs(int runs, F&& f) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return {times[0], times[times.size() / 2]};
-}
-
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: catalog_spec_create_bench INPUT_LINES [RUNS]\n");
@@ -90,7 +77,7 @@ int main(int argc, char** argv) {
   const value::Value ctx = value::Value::dict(std::move(context));
   const v::ValidateOptions options{&ctx};
   double checksum = 0;
-  const auto t = time_runs(runs, [&] {
+  const auto t = bench::time_runs(runs, [&] {
     for (const auto& [f, text] : lines) checksum += f(text, options);
   });
   std::printf("records %zu\njson best %.4f median %.4f\nchecksum %.1f\n", lines.size(), t.first, t.second, checksum);

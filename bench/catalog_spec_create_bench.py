@@ -9,16 +9,11 @@ default catalog validation policy), run by hand.
 BUILD_DIR is a build configured with -DVXL_BUILD_BENCH=ON (default
 build/bench); the script builds the target catalog_spec_create_bench there.
 """
-import importlib.util
 import json
-import os
 import random
-import subprocess
 import sys
-import tempfile
-import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+from benchlib import best_median, build_target, lines_file, load_tool_model, print_cpp, run_program
 COUNT = 100_000
 RUNS = 5
 KINDS = ["shaft", "fletching", "point", "nock", "weight", "wrap", "nock_bushing", "point_adapter", "front_collar",
@@ -57,48 +52,21 @@ def payload(rnd, kind):
     return d
 
 
-def best_median(f):
-    times = []
-    for _ in range(RUNS):
-        start = time.perf_counter()
-        f()
-        times.append(time.perf_counter() - start)
-    times.sort()
-    return times[0], times[len(times) // 2]
-
-
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "bench")
-    if not os.path.isdir(build):
-        subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                        "-DVXL_BUILD_BENCH=ON"], check=True, stdout=subprocess.DEVNULL)
-    jobs = os.environ.get("VXL_JOBS", "6")
-    subprocess.run(["ninja", "-C", build, "-j", jobs, "catalog_spec_create_bench"], check=True,
-                   stdout=subprocess.DEVNULL)
+    build = build_target("catalog_spec_create_bench", sys.argv[1] if len(sys.argv) > 1 else None)
     rnd = random.Random(23)
     items = [(KINDS[i % 10], json.dumps(payload(rnd, KINDS[i % 10]))) for i in range(COUNT)]
-    with tempfile.NamedTemporaryFile("w", suffix=".tsv", delete=False) as f:
-        f.write("\n".join(f"{k}\t{t}" for k, t in items) + "\n")
-        path = f.name
-    try:
-        out = subprocess.run([os.path.join(build, "bench", "catalog_spec_create_bench"), path, str(RUNS)],
-                             check=True, capture_output=True, text=True).stdout
-    finally:
-        os.unlink(path)
-    print("C++ (spec Create forms):")
-    print("  " + out.strip().replace("\n", "\n  "))
-    spec = importlib.util.spec_from_file_location("model", os.path.join(ROOT, "tools",
-                                                                       "gen_catalog_contracts_fixtures.py"))
-    try:
-        model = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(model)
-    except SystemExit as e:
-        print(f"pydantic model: {e}, no baseline")
+    with lines_file([f"{k}\t{t}" for k, t in items], ".tsv") as path:
+        out = run_program(build, "catalog_spec_create_bench", path, RUNS)
+    print_cpp("C++ (spec Create forms):", out)
+    model, why = load_tool_model("gen_catalog_contracts_fixtures.py")
+    if model is None:
+        print(f"pydantic model: {why}, no baseline")
         return
     forms = {model.kind_of(create): create for _, create in model.SPECS}
     context = {"validation_policy": model.default_policy()}
     work = [(forms[k], t) for k, t in items]
-    j = best_median(lambda: [cls.model_validate_json(t, context=context) for cls, t in work])
+    j = best_median(lambda: [cls.model_validate_json(t, context=context) for cls, t in work], RUNS)
     print(f"pydantic {model.pydantic.VERSION} (model of tools/gen_catalog_contracts_fixtures.py):")
     print(f"  json best {j[0]:.4f} median {j[1]:.4f}")
 

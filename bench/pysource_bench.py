@@ -15,7 +15,7 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+from benchlib import build_target
 
 BLOCK = '''
 # Section {i}: a revision-like module body with the constructs scripts use.
@@ -95,11 +95,7 @@ def make_script(path):
 
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "bench")
-    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
-        subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                        "-DVXL_BUILD_BENCH=ON", "-DVXL_BUILD_TESTS=OFF"], check=True)
-    subprocess.run(["ninja", "-C", build, "pysource_bench"], check=True, stdout=subprocess.DEVNULL)
+    build = build_target("pysource_bench", sys.argv[1] if len(sys.argv) > 1 else None)
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "bench_script.py")
         n = make_script(path)

@@ -6,29 +6,16 @@
 //
 // INPUT_LINES holds one JSON object per line.
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench_timing.hpp"
 #include "vxl_shared/contracts.hpp"
 
 namespace c = vxl_shared::contracts;
-
-template <class F>
-std::pair<double, double> time_runs(int runs, F&& f) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return {times[0], times[times.size() / 2]};
-}
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -36,12 +23,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
-  std::ifstream in(argv[1], std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) lines.push_back(line);
+  const std::vector<std::string> lines = bench::read_lines(argv[1]);
   std::size_t checksum = 0;
-  const auto from_json = time_runs(runs, [&] {
+  const auto from_json = bench::time_runs(runs, [&] {
     for (const auto& line : lines) {
       const auto r = c::UpdateCheckResponse::model_validate_json(line);
       checksum += r.latest ? r.latest->artifacts.size() : 0;

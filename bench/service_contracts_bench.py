@@ -9,16 +9,11 @@ BUILD_DIR is a build configured with -DVXL_BUILD_BENCH=ON (default
 build/bench); the script builds the target service_contracts_bench there.
 The pydantic baseline is the model of tools/gen_service_contracts_fixtures.py.
 """
-import importlib.util
 import json
-import os
 import random
-import subprocess
 import sys
-import tempfile
-import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+from benchlib import best_median, build_target, lines_file, load_tool_model, print_cpp, run_program
 COUNT = 100_000
 RUNS = 5
 PLATFORMS = ["windows_x64", "macos_arm64", "macos_x64", "linux_x64"]
@@ -39,43 +34,17 @@ def answers():
                "latest": latest, "selected_artifact": arts[0], "message": None, "metadata": meta}
 
 
-def best_median(f):
-    times = []
-    for _ in range(RUNS):
-        start = time.perf_counter()
-        f()
-        times.append(time.perf_counter() - start)
-    times.sort()
-    return times[0], times[len(times) // 2]
-
-
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "bench")
-    if not os.path.isdir(build):
-        subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                        "-DVXL_BUILD_BENCH=ON"], check=True, stdout=subprocess.DEVNULL)
-    jobs = os.environ.get("VXL_JOBS", "6")
-    subprocess.run(["ninja", "-C", build, "-j", jobs, "service_contracts_bench"], check=True,
-                   stdout=subprocess.DEVNULL)
+    build = build_target("service_contracts_bench", sys.argv[1] if len(sys.argv) > 1 else None)
     lines = [json.dumps(d) for d in answers()]
-    with tempfile.NamedTemporaryFile("w", suffix=".jsonl", delete=False) as f:
-        f.write("\n".join(lines) + "\n")
-        path = f.name
-    try:
-        out = subprocess.run([os.path.join(build, "bench", "service_contracts_bench"), path, str(RUNS)], check=True,
-                             capture_output=True, text=True).stdout
-    finally:
-        os.unlink(path)
-    print("C++ (service contracts):")
-    print("  " + out.strip().replace("\n", "\n  "))
-    spec = importlib.util.spec_from_file_location("model", os.path.join(ROOT, "tools", "gen_service_contracts_fixtures.py"))
-    try:
-        model = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(model)
-    except SystemExit as e:
-        print(f"pydantic baseline unavailable: {e}")
+    with lines_file(lines, ".jsonl") as path:
+        out = run_program(build, "service_contracts_bench", path, RUNS)
+    print_cpp("C++ (service contracts):", out)
+    model, why = load_tool_model("gen_service_contracts_fixtures.py")
+    if model is None:
+        print(f"pydantic baseline unavailable: {why}")
         return
-    j = best_median(lambda: [model.UpdateCheckResponse.model_validate_json(t) for t in lines])
+    j = best_median(lambda: [model.UpdateCheckResponse.model_validate_json(t) for t in lines], RUNS)
     print(f"pydantic {model.pydantic.VERSION} (pydantic-core):")
     print(f"  json best {j[0]:.4f} median {j[1]:.4f}")
 

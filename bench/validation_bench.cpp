@@ -7,14 +7,13 @@
 //
 // INPUT_LINES holds one JSON object per line.
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench_timing.hpp"
 #include "core/utils/validation.hpp"
 
 namespace v = core::utils::validation;
@@ -40,28 +39,13 @@ struct Row : v::Model<Row> {
   }
 };
 
-template <class F>
-std::pair<double, double> time_runs(int runs, F&& f) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return {times[0], times[times.size() / 2]};
-}
-
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: validation_bench INPUT_LINES [RUNS]\n");
     return 2;
   }
   const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
-  std::ifstream in(argv[1], std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) lines.push_back(line);
+  const std::vector<std::string> lines = bench::read_lines(argv[1]);
   std::vector<value::Value> values;
   values.reserve(lines.size());
   for (const auto& line : lines) {
@@ -69,10 +53,10 @@ int main(int argc, char** argv) {
     values.push_back(*v::read_json(line, error));
   }
   std::size_t checksum = 0;
-  const auto from_values = time_runs(runs, [&] {
+  const auto from_values = bench::time_runs(runs, [&] {
     for (const auto& x : values) checksum += Row::model_validate(x).parts.size();
   });
-  const auto from_json = time_runs(runs, [&] {
+  const auto from_json = bench::time_runs(runs, [&] {
     for (const auto& line : lines) checksum += Row::model_validate_json(line).parts.size();
   });
   std::printf("records %zu\nvalues best %.4f median %.4f\njson best %.4f median %.4f\nchecksum %zu\n", lines.size(),

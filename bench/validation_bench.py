@@ -9,15 +9,11 @@ BUILD_DIR is a build configured with -DVXL_BUILD_BENCH=ON (default
 build/bench); the script builds the target validation_bench there.
 """
 import json
-import os
 import random
-import subprocess
 import sys
-import tempfile
-import time
 from typing import List
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+from benchlib import best_median, build_target, lines_file, print_cpp, run_program
 COUNT = 100_000
 RUNS = 5
 
@@ -34,35 +30,13 @@ def records():
         }
 
 
-def best_median(f):
-    times = []
-    for _ in range(RUNS):
-        start = time.perf_counter()
-        f()
-        times.append(time.perf_counter() - start)
-    times.sort()
-    return times[0], times[len(times) // 2]
-
-
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "bench")
-    if not os.path.isdir(build):
-        subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                        "-DVXL_BUILD_BENCH=ON"], check=True, stdout=subprocess.DEVNULL)
-    jobs = os.environ.get("VXL_JOBS", "6")
-    subprocess.run(["ninja", "-C", build, "-j", jobs, "validation_bench"], check=True, stdout=subprocess.DEVNULL)
+    build = build_target("validation_bench", sys.argv[1] if len(sys.argv) > 1 else None)
     data = list(records())
     lines = [json.dumps(d) for d in data]
-    with tempfile.NamedTemporaryFile("w", suffix=".jsonl", delete=False) as f:
-        f.write("\n".join(lines) + "\n")
-        path = f.name
-    try:
-        out = subprocess.run([os.path.join(build, "bench", "validation_bench"), path, str(RUNS)], check=True,
-                             capture_output=True, text=True).stdout
-    finally:
-        os.unlink(path)
-    print("C++ (validation layer):")
-    print("  " + out.strip().replace("\n", "\n  "))
+    with lines_file(lines, ".jsonl") as path:
+        out = run_program(build, "validation_bench", path, RUNS)
+    print_cpp("C++ (validation layer):", out)
     try:
         import pydantic
         from pydantic import BaseModel
@@ -81,8 +55,8 @@ def main():
         active: bool
         parts: List[Part]
 
-    v = best_median(lambda: [Row.model_validate(d) for d in data])
-    j = best_median(lambda: [Row.model_validate_json(t) for t in lines])
+    v = best_median(lambda: [Row.model_validate(d) for d in data], RUNS)
+    j = best_median(lambda: [Row.model_validate_json(t) for t in lines], RUNS)
     print(f"pydantic {pydantic.VERSION} (pydantic-core):")
     print(f"  values best {v[0]:.4f} median {v[1]:.4f}")
     print(f"  json best {j[0]:.4f} median {j[1]:.4f}")

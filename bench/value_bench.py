@@ -16,7 +16,7 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+from benchlib import build_target
 TZ = datetime.timezone(datetime.timedelta(hours=1))
 
 
@@ -36,11 +36,7 @@ def make_value(n):
 
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "bench")
-    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
-        subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                        "-DVXL_BUILD_BENCH=ON", "-DVXL_BUILD_TESTS=OFF"], check=True)
-    subprocess.run(["ninja", "-C", build, "value_bench"], check=True, stdout=subprocess.DEVNULL)
+    build = build_target("value_bench", sys.argv[1] if len(sys.argv) > 1 else None)
     n = 1
     while len(repr(make_value(n))) < 1 << 20:
         n *= 2
