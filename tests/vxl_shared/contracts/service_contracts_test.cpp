@@ -22,6 +22,7 @@
 #include "core/utils/validation/url.hpp"
 #include "support/child_process.hpp"
 #include "support/python311.hpp"
+#include "support/validation_entries.hpp"
 #include "vxl_shared/contracts.hpp"
 #include "vxl_shared/contracts/_response_metadata.hpp"
 #include "vxl_shared/desktop.hpp"
@@ -79,20 +80,6 @@ const std::map<std::string, std::function<Outcome(const std::string&, const std:
   return table;
 }
 
-value::Value loc_value(const v::Loc& loc) {
-  std::vector<value::Value> items;
-  for (const auto& x : loc)
-    items.push_back(std::holds_alternative<std::string>(x) ? value::Value(std::get<std::string>(x))
-                                                            : value::Value(std::get<std::int64_t>(x)));
-  return value::Value::list(std::move(items));
-}
-
-std::string ctx_repr(const v::ErrorContext& ctx) {
-  value::Dict d;
-  for (const auto& [k, x] : ctx) d.set(value::Value(k), x);
-  return value::repr(value::Value::dict(std::move(d)));
-}
-
 TEST(ServiceContractsFixtures, EveryCaseAgreesWithPydantic) {
   const auto& cases = at(fixtures(), "cases").as_sequence();
   ASSERT_GT(cases.size(), 150u);
@@ -111,19 +98,7 @@ TEST(ServiceContractsFixtures, EveryCaseAgreesWithPydantic) {
         continue;
       }
       EXPECT_EQ(o.error->title(), at(cs, "title").as_text());
-      const auto& have = o.error->errors();
-      ASSERT_EQ(have.size(), want.as_sequence().size()) << o.error->message();
-      for (std::size_t k = 0; k < have.size(); ++k) {
-        const value::Value& w = want.as_sequence()[k];
-        EXPECT_EQ(have[k].type, at(w, "type").as_text()) << k;
-        EXPECT_EQ(value::repr(loc_value(have[k].loc)), value::repr(at(w, "loc"))) << k;
-        EXPECT_EQ(have[k].msg, at(w, "msg").as_text()) << k;
-        EXPECT_EQ(value::repr(have[k].input), at(w, "input").as_text()) << k;
-        if (at(w, "ctx").is_none())
-          EXPECT_TRUE(have[k].ctx.empty()) << k << " " << ctx_repr(have[k].ctx);
-        else
-          EXPECT_EQ(ctx_repr(have[k].ctx), at(w, "ctx").as_text()) << k;
-      }
+      vxl_test::expect_entries(*o.error, want);
     } else {
       if (o.error) {
         ADD_FAILURE() << "refused: " << o.error->message();
@@ -223,7 +198,7 @@ TEST(DiscardInertMetadata, ValuesJsonCannotHold) {
     ASSERT_EQ(e.error_count(), 2u);
     EXPECT_EQ(e.title(), "ResponseMetadata");
     EXPECT_EQ(e.errors()[0].type, "extra_forbidden");
-    EXPECT_EQ(value::repr(loc_value(e.errors()[0].loc)), "['metadata', '7']");
+    EXPECT_EQ(vxl_test::loc_repr(e.errors()[0].loc), "['metadata', '7']");
     EXPECT_EQ(e.errors()[1].type, "string_type");
     EXPECT_EQ(e.errors()[1].msg, "Input should be a valid string");
   }
@@ -239,7 +214,7 @@ TEST(DiscardInertMetadata, InsideRecordsTheEntriesAreTheRecords) {
   } catch (const v::ValidationError& e) {
     EXPECT_EQ(e.title(), "ApiErrorEnvelope");
     ASSERT_EQ(e.error_count(), 2u);
-    EXPECT_EQ(value::repr(loc_value(e.errors()[0].loc)), "['error', 'diagnostics', 'operation']");
+    EXPECT_EQ(vxl_test::loc_repr(e.errors()[0].loc), "['error', 'diagnostics', 'operation']");
     EXPECT_EQ(e.errors()[0].msg, "Value error, must not be blank");
     EXPECT_EQ(e.errors()[1].msg, "Extra inputs are not permitted");
   }

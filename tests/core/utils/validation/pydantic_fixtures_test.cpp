@@ -20,6 +20,7 @@
 #include "core/utils/json.hpp"
 #include "core/utils/validation.hpp"
 #include "support/python311.hpp"
+#include "support/validation_entries.hpp"
 #include "core/utils/validation/test_records.hpp"
 #include "support/child_process.hpp"
 
@@ -29,6 +30,7 @@ namespace v = core::utils::validation;
 namespace value = core::utils::value;
 namespace json = core::utils::json;
 using namespace vxl_test::validation_records;
+using vxl_test::normalise_tz;
 
 std::string fixture_path() { return vxl_test::source_path("tests/core/utils/validation/fixtures/pydantic_cases.json"); }
 
@@ -172,47 +174,6 @@ value::Value build_model(const std::string& name, const value::Value& fields) {
   return value::Value(std::static_pointer_cast<const value::Object>(o.record));
 }
 
-// pydantic prints its own time zone class; the dynamic value has Python's.
-std::string normalise_tz(std::string s) {
-  const std::string marker = "TzInfo(";
-  for (std::size_t at = s.find(marker); at != std::string::npos; at = s.find(marker, at)) {
-    const std::size_t close = s.find(')', at);
-    const std::string inner = s.substr(at + marker.size(), close - at - marker.size());
-    std::string repl;
-    if (inner == "0" || inner == "UTC") {
-      repl = "datetime.timezone.utc";
-    } else {
-      long off = std::stol(inner);
-      if (off < 0)
-        repl = "datetime.timezone(datetime.timedelta(days=-1, seconds=" + std::to_string(86400 + off) + "))";
-      else
-        repl = "datetime.timezone(datetime.timedelta(seconds=" + std::to_string(off) + "))";
-    }
-    s.replace(at, close + 1 - at, repl);
-    at += repl.size();
-  }
-  return s;
-}
-
-std::string loc_repr(const v::Loc& loc) {
-  std::vector<value::Value> items;
-  for (const auto& l : loc) {
-    if (const auto* s = std::get_if<std::string>(&l))
-      items.emplace_back(*s);
-    else
-      items.emplace_back(std::get<std::int64_t>(l));
-  }
-  return value::repr(value::Value::list(std::move(items)));
-}
-
-std::string expected_loc_repr(const value::Value& loc) { return value::repr(loc); }
-
-std::string ctx_repr(const v::ErrorContext& ctx) {
-  value::Dict d;
-  for (const auto& [k, x] : ctx) d.set(value::Value(k), x);
-  return value::repr(value::Value::dict(std::move(d)));
-}
-
 v::DumpOptions dump_options(const value::Value& o) {
   v::DumpOptions d;
   if (const auto* x = o.as_dict().find(std::string_view("exclude_unset"))) d.exclude_unset = x->as_bool();
@@ -256,21 +217,7 @@ TEST(ValidationFixtures, AgreeWithPydantic) {
       }
       const v::ValidationError& e = *got.error;
       EXPECT_EQ(e.title(), at(c, "title").as_text());
-      const auto& entries = at(c, "errors").as_sequence();
-      EXPECT_EQ(e.errors().size(), entries.size()) << e.message();
-      for (std::size_t i = 0; i < std::min(entries.size(), e.errors().size()); ++i) {
-        const auto& want = entries[i];
-        const auto& have = e.errors()[i];
-        EXPECT_EQ(have.type, at(want, "type").as_text()) << i;
-        EXPECT_EQ(loc_repr(have.loc), expected_loc_repr(at(want, "loc"))) << i;
-        EXPECT_EQ(have.msg, at(want, "msg").as_text()) << i;
-        EXPECT_EQ(normalise_tz(value::repr(have.input)), normalise_tz(at(want, "input").as_text())) << i;
-        const value::Value* ctx = &at(want, "ctx");
-        if (ctx->is_none())
-          EXPECT_TRUE(have.ctx.empty()) << i << " " << ctx_repr(have.ctx);
-        else
-          EXPECT_EQ(ctx_repr(have.ctx), ctx->as_text()) << i;
-      }
+      vxl_test::expect_entries(e, at(c, "errors"));
       EXPECT_EQ(e.message(), normalise_tz(at(c, "str").as_text()));
     } else {
       if (got.error) {

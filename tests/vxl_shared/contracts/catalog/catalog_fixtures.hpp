@@ -19,6 +19,7 @@
 
 #include "core/platform/fs.hpp"
 #include "support/json_fixture.hpp"
+#include "support/validation_entries.hpp"
 #include "core/utils/uuid.hpp"
 #include "vxl_shared/contracts/catalog/enums.hpp"
 #include "vxl_shared/core/enums.hpp"
@@ -156,25 +157,6 @@ inline value::Value context_of(const value::Value& c) {
   return detail::policy_context(std::make_shared<CatalogValidationPolicy>(detail::limits_of(c.as_sequence().at(1))));
 }
 
-inline std::string normalise_tz(std::string s) {
-  const std::string marker = "TzInfo(";
-  for (std::size_t at = s.find(marker); at != std::string::npos; at = s.find(marker, at)) {
-    const std::size_t close = s.find(')', at);
-    const std::string inner = s.substr(at + marker.size(), close - at - marker.size());
-    std::string repl;
-    if (inner == "0" || inner == "UTC") {
-      repl = "datetime.timezone.utc";
-    } else {
-      const long off = std::stol(inner);
-      if (off < 0)
-        repl = "datetime.timezone(datetime.timedelta(days=-1, seconds=" + std::to_string(86400 + off) + "))";
-      else
-        repl = "datetime.timezone(datetime.timedelta(seconds=" + std::to_string(off) + "))";
-    }
-    s.replace(at, close + 1 - at, repl);
-    at += repl.size();
-  }
-  return s;
-}
+using ::vxl_test::normalise_tz;
 
 }  // namespace vxl_test::catalog_fixtures

@@ -13,6 +13,7 @@
 #include "core/utils/errors.hpp"
 #include "support/child_process.hpp"
 #include "support/python311.hpp"
+#include "support/validation_entries.hpp"
 #include "vxl_shared/contracts/catalog/base.hpp"
 #include "vxl_shared/contracts/catalog/catalog_fixtures.hpp"
 #include "vxl_shared/contracts/catalog/specs.hpp"
@@ -91,23 +92,6 @@ const std::map<std::string, Record>& records() {
   return table;
 }
 
-std::string loc_repr(const v::Loc& loc) {
-  std::vector<value::Value> items;
-  for (const auto& l : loc) {
-    if (const auto* s = std::get_if<std::string>(&l))
-      items.emplace_back(*s);
-    else
-      items.emplace_back(std::get<std::int64_t>(l));
-  }
-  return value::repr(value::Value::list(std::move(items)));
-}
-
-std::string ctx_repr(const v::ErrorContext& ctx) {
-  value::Dict d;
-  for (const auto& [k, x] : ctx) d.set(value::Value(k), x);
-  return value::repr(value::Value::dict(std::move(d)));
-}
-
 TEST(CatalogContractsFixtures, FieldOrderOfEveryRecordAgreesWithPydantic) {
   const auto& fields = at(fx::document(), "fields").as_dict();
   ASSERT_EQ(fields.size(), 24u);
@@ -150,20 +134,7 @@ TEST(CatalogContractsFixtures, EveryCaseAgreesWithPydantic) {
       }
       const v::ValidationError& e = *got.error;
       EXPECT_EQ(e.title(), at(c, "title").as_text());
-      const auto& entries = at(c, "errors").as_sequence();
-      EXPECT_EQ(e.errors().size(), entries.size()) << e.message();
-      for (std::size_t i = 0; i < std::min(entries.size(), e.errors().size()); ++i) {
-        const auto& want = entries[i];
-        const auto& have = e.errors()[i];
-        EXPECT_EQ(have.type, at(want, "type").as_text()) << i;
-        EXPECT_EQ(loc_repr(have.loc), value::repr(at(want, "loc"))) << i;
-        EXPECT_EQ(have.msg, at(want, "msg").as_text()) << i;
-        EXPECT_EQ(fx::normalise_tz(value::repr(have.input)), fx::normalise_tz(at(want, "input").as_text())) << i;
-        if (at(want, "ctx").is_none())
-          EXPECT_TRUE(have.ctx.empty()) << i << " " << ctx_repr(have.ctx);
-        else
-          EXPECT_EQ(ctx_repr(have.ctx), at(want, "ctx").as_text()) << i;
-      }
+      vxl_test::expect_entries(e, at(c, "errors"));
       EXPECT_EQ(e.message(), fx::normalise_tz(at(c, "str").as_text()));
     } else {
       if (got.error) {
