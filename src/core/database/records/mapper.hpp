@@ -34,7 +34,9 @@
 // in a session or being built. A record leaving its session (close, expunge,
 // rollback) keeps its parent weakly where the parent's loaded collection
 // holds it, so detached parents and children form no cycle: hold the parent
-// of a detached graph. A graph built and never added to a session is a cycle
+// of a detached graph. Its collections through association tables, whose
+// members may hold it in theirs, it lets go: reading one again needs a
+// session. A graph built and never added to a session is a cycle
 // of strong references until one link is cleared.
 //
 // Errors: TypeError for an unknown keyword ("'x' is an invalid keyword

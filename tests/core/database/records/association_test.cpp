@@ -171,6 +171,28 @@ TEST(RecordAssociationDeclarations, Refusals) {
   }
 }
 
+TEST(RecordAssociationDeclarations, ConfiguringAgainAfterAMappingKeepsOnePairPerColumn) {
+  Metadata metadata;
+  Registry registry(metadata);
+  registry.map(Declaration{.class_name = "A",
+                           .table = "a",
+                           .columns = {key_column()},
+                           .relationships = {{.key = "bs", .target = "B"}, {.key = "cs", .target = "C", .secondary = "ac"}}});
+  registry.map(Declaration{.class_name = "B",
+                           .table = "b",
+                           .columns = {key_column(), {.name = "a_id", .type = types::integer(), .foreign_key = ForeignKey{"a.id"}}}});
+  registry.map(Declaration{.class_name = "C", .table = "c", .columns = {key_column()}});
+  metadata.add_table("ac", {link("a_id", "a.id"), link("c_id", "c.id")});
+  registry.configure();
+  registry.map(Declaration{.class_name = "D", .table = "d", .columns = {key_column()}});
+  registry.configure();
+  const Mapper& a = *registry.find("A");
+  EXPECT_EQ(a.find_relationship("bs")->local_remote_pairs.size(), 1u);
+  EXPECT_EQ(a.find_relationship("bs")->fk_slots.size(), 1u);
+  EXPECT_EQ(a.find_relationship("cs")->local_remote_pairs.size(), 2u);
+  EXPECT_EQ(a.find_relationship("cs")->ref_slots.size(), 1u);
+}
+
 TEST_F(RecordAssociation, LoadsThroughTheTable) {
   const School& s = school();
   struct Case {
@@ -214,6 +236,12 @@ TEST_F(RecordAssociation, LoadsThroughTheTable) {
   std::sort(members.begin(), members.end());
   EXPECT_EQ(members, (std::vector<std::vector<std::int64_t>>{{}, {1, 2}, {2}}));
   EXPECT_EQ(log_.size(), 2u);
+
+  // Members hold each other both ways, so a record leaving its session lets
+  // these collections go (no cycle outlives the session).
+  session_->close();
+  EXPECT_FALSE(bob->relationship_loaded("courses"));
+  EXPECT_THROW(bob->get_many("courses"), DetachedInstanceError);
 }
 
 TEST_F(RecordAssociation, JoinsAlongThroughTheTable) {
