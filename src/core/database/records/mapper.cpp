@@ -10,7 +10,14 @@
 
 namespace core::database::records {
 
-const char* direction_name(Direction d) noexcept { return d == Direction::ONETOMANY ? "ONETOMANY" : "MANYTOONE"; }
+const char* direction_name(Direction d) noexcept {
+  switch (d) {
+    case Direction::ONETOMANY: return "ONETOMANY";
+    case Direction::MANYTOONE: return "MANYTOONE";
+    case Direction::MANYTOMANY: return "MANYTOMANY";
+  }
+  return "MANYTOONE";
+}
 
 // ------------------------------------------------------------------- Mapper
 
@@ -182,6 +189,62 @@ std::optional<std::size_t> slot_of(const Mapper& m, const ColumnRef& ref) {
   return std::nullopt;
 }
 
+bool maps_table(const Mapper& m, const std::string& table) {
+  return std::any_of(m.tables().begin(), m.tables().end(), [&](const Table* t) { return t->name() == table; });
+}
+
+std::vector<std::string> qualified_columns(const Table& t, const Table::ForeignKeyInfo& fk) {
+  std::vector<std::string> names;
+  for (auto i : fk.columns) names.push_back(t.name() + "." + t.column(i).name);
+  return names;
+}
+
+// A relationship through an association table: one foreign key of the table
+// to the declaring class (chosen by `foreign_keys` when given), one other to
+// the target.
+void resolve_secondary(const Metadata& metadata, const Mapper& m, Relationship& r) {
+  const auto& d = r.declaration;
+  const std::string where = "relationship " + m.class_name() + "." + r.key;
+  const Table* assoc = metadata.find_table(d.secondary);
+  if (!assoc) throw ArgumentError("Relationship " + m.class_name() + "." + r.key + " names an unknown secondary table '" + d.secondary + "'");
+  auto refuse = [&](const char* why) {
+    return ArgumentError("Could not determine join condition between parent/child tables on " + where + " - " + why +
+                         " via secondary table '" + assoc->name() + "'.");
+  };
+  std::vector<const Table::ForeignKeyInfo*> own;
+  for (const auto& fk : assoc->foreign_keys())
+    if (maps_table(m, fk.referred_table) && (d.foreign_keys.empty() || qualified_columns(*assoc, fk) == d.foreign_keys))
+      own.push_back(&fk);
+  if (own.size() > 1) throw refuse("there are multiple foreign key paths linking the tables");
+  if (own.empty()) throw refuse("there are no foreign keys linking these tables");
+  std::vector<const Table::ForeignKeyInfo*> theirs;
+  for (const auto& fk : assoc->foreign_keys())
+    if (&fk != own.front() && maps_table(*r.target, fk.referred_table)) theirs.push_back(&fk);
+  if (theirs.size() > 1) throw refuse("there are multiple foreign key paths linking the tables");
+  if (theirs.empty()) throw refuse("there are no foreign keys linking these tables");
+  auto pairs = [&](const Mapper& side, const Table::ForeignKeyInfo& fk, std::vector<std::pair<ColumnRef, ColumnRef>>& out,
+                   std::vector<std::size_t>& slots) {
+    const Table* referred = nullptr;
+    for (const Table* t : side.tables())
+      if (t->name() == fk.referred_table) referred = t;
+    for (std::size_t k = 0; k < fk.columns.size(); ++k) {
+      const ColumnRef side_col{referred, referred->column_index(fk.referred_columns[k])};
+      const auto slot = slot_of(side, side_col);
+      if (!slot) throw ArgumentError("Relationship " + m.class_name() + "." + r.key + " joins an unmapped column");
+      out.push_back({side_col, ColumnRef{assoc, fk.columns[k]}});
+      slots.push_back(*slot);
+    }
+  };
+  pairs(m, *own.front(), r.synchronize_pairs, r.ref_slots);
+  pairs(*r.target, *theirs.front(), r.secondary_synchronize_pairs, r.target_slots);
+  r.local_remote_pairs = r.synchronize_pairs;
+  r.local_remote_pairs.insert(r.local_remote_pairs.end(), r.secondary_synchronize_pairs.begin(),
+                              r.secondary_synchronize_pairs.end());
+  r.secondary = assoc;
+  r.direction = Direction::MANYTOMANY;
+  r.uselist = d.uselist.value_or(true);
+}
+
 }  // namespace
 
 void Registry::configure() const {
@@ -195,6 +258,16 @@ void Registry::configure() const {
         const auto& d = r.declaration;
         r.target = find(d.target);
         if (!r.target) throw ArgumentError("Relationship " + m.class_name() + "." + r.key + " names an unknown class '" + d.target + "'");
+        r.local_remote_pairs.clear();
+        r.synchronize_pairs.clear();
+        r.secondary_synchronize_pairs.clear();
+        r.fk_slots.clear();
+        r.ref_slots.clear();
+        r.target_slots.clear();
+        if (!d.secondary.empty()) {
+          resolve_secondary(*metadata_, m, r);
+          continue;
+        }
         struct Candidate {
           const Table* from;
           const Table::ForeignKeyInfo* fk;
@@ -207,11 +280,7 @@ void Registry::configure() const {
             for (const auto& fk : t->foreign_keys())
               for (const Table* u : b.tables())
                 if (fk.referred_table == u->name()) {
-                  if (!d.foreign_keys.empty()) {
-                    std::vector<std::string> names;
-                    for (auto i : fk.columns) names.push_back(t->name() + "." + t->column(i).name);
-                    if (names != d.foreign_keys) continue;
-                  }
+                  if (!d.foreign_keys.empty() && qualified_columns(*t, fk) != d.foreign_keys) continue;
                   candidates.push_back({t, &fk, u, local});
                 }
         };
@@ -232,6 +301,7 @@ void Registry::configure() const {
           const ColumnRef ref_col{c.to, c.to->column_index(c.fk->referred_columns[k])};
           if (c.local) r.local_remote_pairs.push_back({fk_col, ref_col});
           else r.local_remote_pairs.push_back({ref_col, fk_col});
+          r.synchronize_pairs.push_back({ref_col, fk_col});
           auto fs = slot_of(fk_side, fk_col);
           auto rs = slot_of(ref_side, ref_col);
           if (!fs || !rs) throw ArgumentError("Relationship " + m.class_name() + "." + r.key + " joins an unmapped column");
@@ -351,6 +421,14 @@ const Relationship& relationship_of(const Mapper& m, std::string_view key, bool 
   return *r;
 }
 
+// Association rows are never written: a change to such a relationship would
+// be lost at the flush.
+void refuse_association_write(const Relationship& r) {
+  if (r.secondary)
+    throw InvalidRequestError("Relationship " + r.parent->class_name() + "." + r.key + " goes through the association table '" +
+                              r.secondary->name() + "', which this layer does not write");
+}
+
 }  // namespace
 
 RecordPtr Record::get_one(std::string_view key) {
@@ -370,6 +448,7 @@ void Record::set_one(std::string_view key, const RecordPtr& value) {
   auto& s = relations_[rel.slot];
   RecordPtr old = s.loaded ? s.value() : nullptr;
   if (s.loaded && old == value) return;
+  refuse_association_write(rel);
   RecordPtr self = shared_from_this();
   if (rel.back && rel.back->uselist) {
     if (old && old->relations_[rel.back->slot].loaded) RecordAccess::erase_item(*old, *rel.back, *this);
@@ -393,6 +472,7 @@ void Record::append(std::string_view key, const RecordPtr& value) {
   RecordAccess::ensure_loaded(*this, rel);
   auto& items = relations_[rel.slot].items;
   if (std::find(items.begin(), items.end(), value) != items.end()) return;
+  refuse_association_write(rel);
   if (rel.back && !rel.back->uselist) {
     auto& bs = value->relations_[rel.back->slot];
     RecordPtr old = bs.loaded ? bs.value() : nullptr;
@@ -416,6 +496,7 @@ void Record::append(std::string_view key, const RecordPtr& value) {
 
 void Record::remove(std::string_view key, const RecordPtr& value) {
   const Relationship& rel = relationship_of(*mapper_, key, true);
+  refuse_association_write(rel);
   RecordAccess::ensure_loaded(*this, rel);
   RecordAccess::erase_item(*this, rel, *value);
   if (rel.back && !rel.back->uselist) {

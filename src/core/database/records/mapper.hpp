@@ -9,6 +9,13 @@
 // target by class name and are resolved when the registry is configured
 // (`configure`, also run by the first use of a relationship).
 //
+// Association tables: a relationship declared with `secondary` joins its
+// class to the target through a table of the registry's metadata that holds
+// one foreign key to each side (direction MANYTOMANY, a collection by
+// default). Such a collection is loaded and joined along, never written: a
+// change to it is refused (InvalidRequestError), so no association row can be
+// lost silently.
+//
 // Joined-table inheritance: a declaration that names a parent (`inherits`)
 // maps the parent's tables and its own. Its rows join the parent's on
 // `inherit_condition` (by default its primary-key columns equal to the
@@ -27,7 +34,9 @@
 // in a session or being built. A record leaving its session (close, expunge,
 // rollback) keeps its parent weakly where the parent's loaded collection
 // holds it, so detached parents and children form no cycle: hold the parent
-// of a detached graph. A graph built and never added to a session is a cycle
+// of a detached graph. Its collections through association tables, whose
+// members may hold it in theirs, it lets go: reading one again needs a
+// session. A graph built and never added to a session is a cycle
 // of strong references until one link is cleared.
 //
 // Errors: TypeError for an unknown keyword ("'x' is an invalid keyword
@@ -58,8 +67,8 @@ class Registry;
 class Session;
 using RecordPtr = std::shared_ptr<Record>;
 
-enum class Direction { ONETOMANY, MANYTOONE };
-const char* direction_name(Direction d) noexcept;  // "ONETOMANY", "MANYTOONE"
+enum class Direction { ONETOMANY, MANYTOONE, MANYTOMANY };
+const char* direction_name(Direction d) noexcept;  // "ONETOMANY", "MANYTOONE", "MANYTOMANY"
 
 enum class Lazy {
   select,    // loaded by its own statement on first read
@@ -73,12 +82,18 @@ using AssignmentHook = std::function<Datum(Record& record, std::string_view key,
 struct RelationshipDeclaration {
   std::string key{};
   std::string target{};  // class name
-  // Collection (true) or single value; by default a collection for one-to-many.
+  // Collection (true) or single value; by default a collection for one-to-many
+  // and many-to-many.
   std::optional<bool> uselist{};
   std::string back_populates{};
   // The referencing columns to join on ("table.column"), when the tables have
-  // several foreign keys between them; by default the only one.
+  // several foreign keys between them; by default the only one. With
+  // `secondary`: the association table's columns that refer to this class,
+  // needed when both of its keys refer to one table.
   std::vector<std::string> foreign_keys{};
+  // The name of the association table, a table of the registry's metadata;
+  // empty for a direct relationship.
+  std::string secondary{};
   Lazy lazy = Lazy::select;
   bool cascade_save_update = true;  // adding the record adds the related ones
   bool cascade_merge = true;
@@ -122,14 +137,25 @@ struct Relationship {
   const Mapper* target = nullptr;
   bool uselist = false;
   Direction direction = Direction::MANYTOONE;
-  // (local column, remote column), as the mapping pairs them.
+  // (local column, remote column), as the mapping pairs them. Through an
+  // association table: `synchronize_pairs`, then `secondary_synchronize_pairs`.
   std::vector<std::pair<ColumnRef, ColumnRef>> local_remote_pairs{};
+  // (referenced column, referencing column) of each foreign-key column.
+  // Through an association table these are the declaring class's columns
+  // with the table's, and `secondary_synchronize_pairs` the target's.
+  std::vector<std::pair<ColumnRef, ColumnRef>> synchronize_pairs{};
+  std::vector<std::pair<ColumnRef, ColumnRef>> secondary_synchronize_pairs{};
+  const Table* secondary = nullptr;  // the association table, or none
   const Relationship* back = nullptr;
   RelationshipDeclaration declaration;
   std::size_t slot = 0;
   // The foreign-key side's attribute slots and the referenced side's, pairwise.
+  // Through an association table both classes are referenced sides:
+  // `ref_slots` are the declaring mapper's (per synchronize pair),
+  // `target_slots` the target's (per secondary pair), `fk_slots` is empty.
   std::vector<std::size_t> fk_slots{};   // in the referencing mapper
   std::vector<std::size_t> ref_slots{};  // in the referenced mapper
+  std::vector<std::size_t> target_slots{};
 };
 
 // The column entries of introspection: one per column attribute.

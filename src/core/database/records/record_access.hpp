@@ -38,9 +38,19 @@ struct RecordAccess {
     s.strong = value;
   }
   // A record leaving its session keeps its parents weakly where their loaded
-  // collections hold it, so that no parent and child keep each other alive.
+  // collections hold it, so that no parent and child keep each other alive,
+  // and lets its collections through association tables go: their members
+  // may hold it in theirs.
   static void demote(Record& r) {
     for (const Relationship* rel : r.mapper_->relationships()) {
+      if (rel->secondary) {
+        auto& s = r.relations_[rel->slot];
+        s.items.clear();
+        s.strong.reset();
+        s.weak.reset();
+        s.loaded = false;
+        continue;
+      }
       if (rel->uselist || !rel->back || !rel->back->uselist) continue;
       auto& s = r.relations_[rel->slot];
       if (!s.strong) continue;

@@ -399,8 +399,46 @@ struct Session::Impl {
     return true;
   }
 
+  // Through an association table: the target's records joined to the table,
+  // with the table's columns that name their parent, one IN statement per
+  // chunk of keys.
+  static std::vector<RecordPtr> selectin_secondary(Session& s, const Relationship& rel, const std::vector<RecordPtr>& recs) {
+    std::map<std::vector<SqlValue>, std::vector<Record*>> parents;
+    std::vector<std::vector<SqlValue>> keys;
+    for (const auto& r : recs) {
+      auto key = ref_key(*r, rel.ref_slots);
+      auto& list = parents[key];
+      if (list.empty()) keys.push_back(key);
+      list.push_back(r.get());
+    }
+    std::vector<Select::Item> items{Select::Item{Select::Entity{rel.target, nullptr}, Expr()}};
+    for (const auto& [own, link] : rel.synchronize_pairs)
+      items.push_back(Select::Item{std::nullopt, column(*link.table, link.column().name)});
+    std::vector<Expr> on;
+    for (const auto& [theirs, link] : rel.secondary_synchronize_pairs)
+      on.push_back(column(*theirs.table, theirs.column().name) == column(*link.table, link.column().name));
+    const Select base = Select::items(std::move(items)).join(*rel.secondary, on.size() == 1 ? on.front() : and_(on));
+    std::vector<RecordPtr> found;
+    std::map<Record*, std::vector<RecordPtr>> members;
+    for (std::size_t start = 0; start < keys.size(); start += kInChunk) {
+      const std::size_t end = std::min(keys.size(), start + kInChunk);
+      const Result res = query(s, base.where(keys_condition(rel.synchronize_pairs, true, keys, start, end)), false);
+      for (const auto& row : res.rows_) {
+        std::vector<SqlValue> key;
+        for (std::size_t k = 0; k < rel.ref_slots.size(); ++k) key.push_back(bound(*rel.parent, rel.ref_slots[k], row[k + 1].value));
+        auto it = parents.find(key);
+        if (it == parents.end() || !row[0].record) continue;
+        for (Record* p : it->second) members[p].push_back(row[0].record);
+        found.push_back(row[0].record);
+      }
+    }
+    for (const auto& r : recs) put_items(*r, rel, std::move(members[r.get()]));
+    return found;
+  }
+
   // Loads one relationship for many records: one IN statement per chunk of keys.
   static std::vector<RecordPtr> selectin(Session& s, const Relationship& rel, const std::vector<RecordPtr>& recs) {
+    if (rel.secondary) return selectin_secondary(s, rel, recs);
     std::vector<RecordPtr> found;
     const Mapper& target = *rel.target;
     if (rel.direction == Direction::ONETOMANY) {
@@ -534,7 +572,7 @@ struct Session::Impl {
           if (!parent || !datum_equal(r.values_[rel.fk_slots[k]], v) || !r.loaded_[rel.fk_slots[k]])
             if (!(parent && !parent->loaded_[rel.ref_slots[k]])) assign_raw(s, r, rel.fk_slots[k], v);
         }
-      } else {
+      } else if (rel.direction == Direction::ONETOMANY) {
         for (const auto& child : rs.items)
           for (std::size_t k = 0; k < rel.fk_slots.size(); ++k) {
             if (!r.loaded_[rel.ref_slots[k]]) continue;
@@ -668,6 +706,17 @@ struct Session::Impl {
     }
   }
 
+  // A deleted record's rows in the association tables of its relationships.
+  static void delete_links(Session& s, Record& r) {
+    for (const Relationship* rel : r.mapper_->relationships()) {
+      if (!rel->secondary) continue;
+      std::string sql = "DELETE FROM " + rel->secondary->name() + " WHERE ";
+      for (std::size_t k = 0; k < rel->synchronize_pairs.size(); ++k)
+        sql += (k ? " AND " : "") + rel->synchronize_pairs[k].second.column().name + " = ?";
+      run(s, sql, ref_key(r, rel->ref_slots));
+    }
+  }
+
   static void delete_row(Session& s, Record& r, const Table& t) {
     run(s, "DELETE FROM " + t.name() + " WHERE " + where_key(t), table_key(r, t));
   }
@@ -732,6 +781,7 @@ struct Session::Impl {
         for (const auto& r : pending)
           if (maps_table(*r, t)) insert_row(s, *r, *t);
       }
+      for (const auto& d : s.deleting_) delete_links(s, *d);
       for (auto it = tables.rbegin(); it != tables.rend(); ++it)
         for (auto d = s.deleting_.rbegin(); d != s.deleting_.rend(); ++d)
           if (maps_table(**d, *it)) delete_row(s, **d, **it);

@@ -9,7 +9,10 @@
 // row before its kind row, in add order; fills foreign keys from the parent
 // after its insert; reads row-id keys back; updates only changed columns of
 // changed rows (a column's update default only on a row being updated);
-// deletes kind rows before base rows and children before parents. An UPDATE
+// deletes a deleted record's rows of the association tables of its
+// relationships first, then kind rows before base rows and children before
+// parents. A relationship through an association table loads (lazily or by
+// `selectinload`) with the table joined in. An UPDATE
 // that matches no row raises StaleDataError.
 //
 // Transactions: the first statement opens the session's transaction

@@ -467,11 +467,25 @@ Select Select::join(const Mapper& from, std::string_view key, bool outer) const 
   if (!rel) throw ArgumentError("Mapper " + from.class_name() + " has no relationship '" + std::string(key) + "'");
   const Mapper& target = *rel->target;
   LoadShape shape = load_shape(target, !target.descendants().empty());
-  std::vector<Expr> terms;
-  for (const auto& [l, r] : rel->local_remote_pairs)
-    terms.push_back(column(*l.table, l.column().name) == column(*r.table, r.column().name));
+  auto on = [](const std::vector<std::pair<ColumnRef, ColumnRef>>& pairs) {
+    std::vector<Expr> terms;
+    for (const auto& [l, r] : pairs) terms.push_back(column(*l.table, l.column().name) == column(*r.table, r.column().name));
+    return terms.size() == 1 ? terms.front() : and_(terms);
+  };
   Select s = *this;
-  s.joins_.push_back(Join{shape.tables, &target, terms.size() == 1 ? terms.front() : and_(terms), outer});
+  if (rel->secondary) {
+    // Through the association table, then on to the target.
+    s.joins_.push_back(Join{{FromTable{rel->secondary, {}}}, nullptr, on(rel->synchronize_pairs), outer});
+    s.joins_.push_back(Join{shape.tables, &target, on(rel->secondary_synchronize_pairs), outer});
+    return s;
+  }
+  s.joins_.push_back(Join{shape.tables, &target, on(rel->local_remote_pairs), outer});
+  return s;
+}
+
+Select Select::join(const Table& table, const Expr& on, bool outer) const {
+  Select s = *this;
+  s.joins_.push_back(Join{{FromTable{&table, {}}}, nullptr, on, outer});
   return s;
 }
 

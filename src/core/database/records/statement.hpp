@@ -134,7 +134,7 @@ class Select {
   };
   struct Join {
     std::vector<FromTable> tables;  // the right side (with its inner joins)
-    const Mapper* mapper = nullptr;
+    const Mapper* mapper = nullptr;  // none for a table alone
     Expr on;
     bool outer = false;
   };
@@ -153,8 +153,11 @@ class Select {
   Select offset(std::int64_t n) const;
   Select options(std::vector<EagerLoad> loads) const;
   Select select_from(const Mapper& mapper) const;
-  // Along a relationship of a mapper already in the statement.
+  // Along a relationship of a mapper already in the statement (through its
+  // association table first, when it has one).
   Select join(const Mapper& from, std::string_view relationship, bool outer = false) const;
+  // To a table that no mapper maps, such as an association table.
+  Select join(const Table& table, const Expr& on, bool outer = false) const;
   // To a mapper or an alias on a condition.
   Select join(const Mapper& target, const Expr& on, bool outer = false) const;
   Select join(std::shared_ptr<const Alias> target, const Expr& on, bool outer = false) const;

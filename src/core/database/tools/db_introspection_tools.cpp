@@ -27,6 +27,22 @@ std::string column_key(const rec::ColumnRef& ref) {
 
 rec::Expr table_column(const rec::ColumnRef& ref) { return rec::column(*ref.table, ref.column().name); }
 
+// The pairs that start from the record's own columns: through an association
+// table those with the table's columns (the others start from the target's).
+const std::vector<std::pair<rec::ColumnRef, rec::ColumnRef>>& own_pairs(const rec::Relationship& rel) {
+  return rel.secondary ? rel.synchronize_pairs : rel.local_remote_pairs;
+}
+
+// SELECT ... FROM the target, joined to the association table when the
+// relationship goes through one.
+rec::Select from_target(rec::Select stmt, const rec::Relationship& rel) {
+  stmt = stmt.select_from(*rel.target);
+  if (!rel.secondary) return stmt;
+  std::vector<rec::Expr> on;
+  for (const auto& [theirs, link] : rel.secondary_synchronize_pairs) on.push_back(table_column(theirs) == table_column(link));
+  return stmt.join(*rel.secondary, rec::and_(std::move(on)));
+}
+
 bool live(rec::Record& r) {
   auto* mixin = dynamic_cast<SoftDeleteMixin*>(&r);
   return mixin == nullptr || !mixin->is_deleted();
@@ -41,7 +57,7 @@ bool has_live_dependents(rec::Record& obj, rec::Session& session) {
     const rec::Mapper& target = *rel->target;
     std::vector<rec::Expr> terms;
     bool unkeyed = false;
-    for (const auto& [local, remote] : rel->local_remote_pairs) {
+    for (const auto& [local, remote] : own_pairs(*rel)) {
       const std::string key = column_key(local);
       if (key.empty()) continue;
       const rec::Datum& v = obj.get(key);
@@ -50,7 +66,7 @@ bool has_live_dependents(rec::Record& obj, rec::Session& session) {
     }
     if (unkeyed) continue;
     if (soft_delete_aware(target)) terms.push_back(SoftDeleteMixin::deleted_at_column(target).is_null());
-    rec::Select inner = rec::Select::columns({rec::literal(std::int64_t{1})}).select_from(target);
+    rec::Select inner = from_target(rec::Select::columns({rec::literal(std::int64_t{1})}), *rel);
     if (!terms.empty()) inner = inner.where(rec::and_(std::move(terms)));
     const rec::Datum hit = session.scalar_one(rec::Select::columns({rec::exists(inner)}));
     const bool* b = std::get_if<bool>(&hit);
@@ -76,7 +92,7 @@ bool is_orphan(rec::Record& parent, rec::Session& session, std::string_view via_
   const rec::Mapper& target = *rel->target;
   const rec::ColumnRef parent_key = mapper.primary_key().front()->expression();
   const rec::ColumnRef* child_key = nullptr;
-  for (const auto& [local, remote] : rel->local_remote_pairs)
+  for (const auto& [local, remote] : own_pairs(*rel))
     if (local == parent_key) {
       child_key = &remote;
       break;
@@ -90,7 +106,7 @@ bool is_orphan(rec::Record& parent, rec::Session& session, std::string_view via_
   if (key.empty()) return false;
   const rec::Datum& v = parent.get(key);
   if (rec::is_none(v)) return from_memory();
-  rec::Select stmt = rec::Select::columns({rec::count()}).select_from(target).where(table_column(*child_key) == v);
+  rec::Select stmt = from_target(rec::Select::columns({rec::count()}), *rel).where(table_column(*child_key) == v);
   if (soft_delete_aware(target)) stmt = stmt.where(SoftDeleteMixin::deleted_at_column(target).is_null());
   const rec::Datum n = session.scalar_one(stmt);
   const std::int64_t* count = std::get_if<std::int64_t>(&n);

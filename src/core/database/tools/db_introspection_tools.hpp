@@ -10,13 +10,17 @@
 //   relationships to itself are not walked). One EXISTS query per
 //   relationship, conditions from the relationship's column pairs, stopping
 //   at the first hit; a relationship whose key value on the record is still
-//   none (not yet flushed) runs no query and gives no hit.
+//   none (not yet flushed) runs no query and gives no hit. Through an
+//   association table the EXISTS selects the target joined to the table on
+//   the target's pairs, with the record's own pairs as its conditions.
 // - `parents_of`: (parent, relationship) for each many-to-one relationship
 //   whose value is set, in mapper order; no query of its own.
 // - `is_orphan`: whether the parent has no live child on the named collection
 //   relationship, counted by one count(*) query over the child key paired
 //   with the parent's first primary-key column; without such a pair, or while
-//   the parent's key is none, from the loaded collection. KeyError "'name'"
+//   the parent's key is none, from the loaded collection; through an
+//   association table the count joins the target to the table, as above, and
+//   counts its live members. KeyError "'name'"
 //   for a name that is no relationship, before any query.
 //
 // Nothing is changed or written. Errors of the record layer and the database
