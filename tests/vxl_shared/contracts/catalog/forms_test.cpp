@@ -15,6 +15,7 @@
 #include "core/utils/uuid.hpp"
 #include "core/utils/validation.hpp"
 #include "vxl_shared/contracts/catalog.hpp"
+#include "vxl_shared/contracts/submissions/create_payloads.hpp"
 
 namespace {
 
@@ -370,6 +371,24 @@ TEST(CatalogValidationEntryPoints, BuiltRecordsThroughPersistence) {
     EXPECT_TRUE(e.errors().front().loc.empty());
     EXPECT_EQ(e.errors().front().msg, "Input should be a valid dictionary or instance of ShaftSpecCreate");
   }
+}
+
+
+// A submission payload is a record derived from its Create form: the entry
+// points hand a built one back as the very object, without the narrower
+// policy's check, as they do for the form itself.
+TEST(CatalogValidationEntryPoints, BuiltDerivedFormsComeBackAsTheyAre) {
+  namespace payloads = ::vxl_shared::contracts::submissions::create_payloads;
+  const value::Value default_context = cat::catalog_validation_context();
+  v::ValidateOptions with_default;
+  with_default.context = &default_context;
+  const auto payload = std::make_shared<const payloads::ShaftSpecSubmissionCreate>(
+      payloads::ShaftSpecSubmissionCreate::model_validate(dict({{"spine", 400}, {"gpi", 19.0}, {"mdl_uid", kU}}),
+                                                          with_default));
+  const value::Value payload_value = shared(payload);
+  EXPECT_EQ(cat::validate_catalog_spec_create(payload_value, {.policy = narrowed()}).get(), &payload_value.as_object());
+  EXPECT_EQ(cat::validate_catalog_spec_create_for_persistence(payload_value, {.policy = narrowed()}).get(),
+            &payload_value.as_object());
 }
 
 }  // namespace
