@@ -1,9 +1,13 @@
 #pragma once
 
-// The component catalog's front: its records, natural identity, migration
+// The component catalog's front: its records, natural identity, name
+// comparison, migration
 // configuration, create contract by kind and the catalog contracts it passes
 // on, each the very entity of its home, in this order: `CatalogSpecData`
 // (dtos); `SPEC_NATURAL_IDENTITY_FIELDS` (natural_identity);
+// `NAME_COMPARISON_CONTRACT_VERSION`, `ManufacturerAlias`,
+// `NameComparisonClassification`, `NameComparisonReason`,
+// `NameComparisonResult`, `compare_catalog_names` (name_similarity);
 // `ComponentCatalogDbAttributes`, `CatalogEntityType`, `CommunityLinkState`
 // (enums); `upgrade_to_head`, `get_alembic_config` (migrations);
 // `get_create_spec_dto_by_component_type` (tools, the only tool offered
@@ -26,6 +30,7 @@
 #include "vxl_shared/component_catalog/enums.hpp"
 #include "vxl_shared/component_catalog/migrations.hpp"
 #include "vxl_shared/component_catalog/models.hpp"
+#include "vxl_shared/component_catalog/name_similarity.hpp"
 #include "vxl_shared/component_catalog/natural_identity.hpp"
 #include "vxl_shared/component_catalog/tools.hpp"
 #include "vxl_shared/component_catalog/validation.hpp"
@@ -34,6 +39,12 @@ namespace vxl_shared::component_catalog {
 
 using dtos::CatalogSpecData;
 using natural_identity::SPEC_NATURAL_IDENTITY_FIELDS;
+using name_similarity::NAME_COMPARISON_CONTRACT_VERSION;
+using name_similarity::ManufacturerAlias;
+using name_similarity::NameComparisonClassification;
+using name_similarity::NameComparisonReason;
+using name_similarity::NameComparisonResult;
+using name_similarity::compare_catalog_names;
 using enums::ComponentCatalogDbAttributes;
 using enums::CatalogEntityType;
 using enums::CommunityLinkState;

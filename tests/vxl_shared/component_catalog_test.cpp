@@ -25,6 +25,7 @@ namespace ccv = vxl_shared::contracts::catalog::validation;
 namespace cce = vxl_shared::contracts::catalog::enums;
 namespace mig = vxl_shared::component_catalog::migrations;
 namespace dm = vxl_shared::component_catalog::tools::dto_mappings;
+namespace ns = vxl_shared::component_catalog::name_similarity;
 
 template <class A, class B>
 constexpr bool same = std::is_same_v<A, B>;
@@ -72,6 +73,12 @@ static_assert(one(&cat::tools::get_create_dto_for_base_schema, &dm::get_create_d
 // The component catalog front.
 static_assert(same<cat::CatalogSpecData, cc::CatalogSpecData>);
 static_assert(one(&cat::SPEC_NATURAL_IDENTITY_FIELDS, &cat::natural_identity::SPEC_NATURAL_IDENTITY_FIELDS));
+static_assert(one(&cat::NAME_COMPARISON_CONTRACT_VERSION, &ns::NAME_COMPARISON_CONTRACT_VERSION) &&
+              same<cat::ManufacturerAlias, ns::ManufacturerAlias> &&
+              same<cat::NameComparisonClassification, ns::NameComparisonClassification> &&
+              same<cat::NameComparisonReason, ns::NameComparisonReason> &&
+              same<cat::NameComparisonResult, ns::NameComparisonResult> &&
+              one(&cat::compare_catalog_names, &ns::compare_catalog_names));
 static_assert(same<cat::ComponentCatalogDbAttributes, cce::ComponentCatalogDbAttributes> &&
               same<cat::CatalogEntityType, cce::CatalogEntityType> &&
               same<cat::CommunityLinkState, cce::CommunityLinkState>);

@@ -28,11 +28,14 @@ std::vector<std::string> strings(const ni::FieldNames& names) { return {names.be
 // Nothing changes the table through its view: neither an entry nor a field
 // name can be assigned, and the view offers nothing that adds or removes.
 template <class V>
+concept EntryReadable = requires(V& v) { v[ComponentType::NOCK].size(); v[ComponentType::SHAFT][0].size(); };
+template <class V>
 concept EntryAssignable = requires(V& v, const ni::FieldNames& other) { v[ComponentType::NOCK] = other; };
 template <class V>
 concept NameAssignable = requires(V& v) { v[ComponentType::SHAFT][0] = std::string_view("x"); };
 template <class V>
 concept Erasable = requires(V& v) { v.erase(ComponentType::NOCK); };
+static_assert(EntryReadable<decltype(SPEC_NATURAL_IDENTITY_FIELDS)>);
 static_assert(!EntryAssignable<decltype(SPEC_NATURAL_IDENTITY_FIELDS)>);
 static_assert(!EntryAssignable<std::remove_const_t<decltype(SPEC_NATURAL_IDENTITY_FIELDS)>>);
 static_assert(!NameAssignable<std::remove_const_t<decltype(SPEC_NATURAL_IDENTITY_FIELDS)>>);

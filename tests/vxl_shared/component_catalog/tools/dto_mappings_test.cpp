@@ -15,6 +15,7 @@
 #include "vxl_shared/component_catalog/models.hpp"
 #include "vxl_shared/component_catalog/tools.hpp"
 #include "vxl_shared/contracts/catalog.hpp"
+#include "vxl_shared/contracts/submissions/create_payloads.hpp"
 
 namespace {
 
@@ -192,12 +193,17 @@ class LocalManufacturer : public m::Manufacturer {
 };
 
 TEST(DtoMappings, DerivedClassesAreFoundByNoLookup) {
+  namespace payloads = vxl_shared::contracts::submissions::create_payloads;
   const CatalogDtoClass inherited = CatalogDtoClass::of<StricterShaftSpecCreate>();
   const CatalogDtoClass named = CatalogDtoClass::of<NamedStricterShaftSpecCreate>();
   EXPECT_NE(inherited, CatalogDtoClass::of<cc::ShaftSpecCreate>());  // its base's name, not its base's reference
   EXPECT_EQ(inherited.name(), "ShaftSpecCreate");
   EXPECT_NE(named, CatalogDtoClass::of<cc::ShaftSpecCreate>());
-  for (CatalogDtoClass d : {inherited, named}) {
+  // The submission forms.
+  const CatalogDtoClass shaft_payload = CatalogDtoClass::of<payloads::ShaftSpecSubmissionCreate>();
+  const CatalogDtoClass maker_payload = CatalogDtoClass::of<payloads::ManufacturerSubmissionCreate>();
+  EXPECT_EQ(shaft_payload.name(), "ShaftSpecSubmissionCreate");
+  for (CatalogDtoClass d : {inherited, named, shaft_payload, maker_payload}) {
     SCOPED_TRACE(std::string(d.name()));
     EXPECT_EQ(refusal([&] { tools::get_orm_model_for_create_dto(d); }),
               "No ORM model registered for create DTO: " + std::string(d.name()));
