@@ -691,7 +691,10 @@ struct TaggedSchema<std::variant<Ms...>> {
       run.fail("model_attributes_type", in);
       return false;
     }
-    const std::string discriminator = "'" + std::string(tag) + "'";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about
+    // "'" + std::string(tag) once this is inlined deep enough.
+    std::string discriminator(1, '\'');
+    discriminator.append(tag).push_back('\'');
     if (!tv) {
       run.fail("union_tag_not_found", in, {{"discriminator", value::Value(discriminator)}});
       return false;
