@@ -2,7 +2,11 @@
 
 // The shared package's front: its version text and the shared names that
 // code outside the package takes from here, the very entities of their
-// modules. So far, in this order: the help-link contracts of
+// modules. So far, in this order: from vxl_shared::catalog_submissions the
+// canonical submission contracts (`SpecCreate`, `SpecItem`,
+// `SubmissionItemDto`, `ManufacturerItem`, `ModelItem`,
+// `SubmissionItemBase`, `SubmissionCreateRequest`, `SubmissionResponse`,
+// `SubmissionStatus`); the help-link contracts of
 // vxl_shared::desktop (`HelpLinkCapability`, `HelpLinkStatus`,
 // `HelpLinkRequest`, `HelpLinkResponse`); from vxl_shared::component_catalog
 // `CatalogSpecData`, `ComponentCatalogDbAttributes`, `CatalogEntityType`,
@@ -35,6 +39,7 @@
 
 #include <string_view>
 
+#include "vxl_shared/catalog_submissions.hpp"
 #include "vxl_shared/component_catalog.hpp"
 #include "vxl_shared/contracts.hpp"
 #include "vxl_shared/core.hpp"
@@ -44,6 +49,16 @@ namespace vxl_shared {
 
 // The package version text.
 inline constexpr std::string_view VERSION = "2.1.0";
+
+using catalog_submissions::SpecCreate;
+using catalog_submissions::SpecItem;
+using catalog_submissions::SubmissionItemDto;
+using catalog_submissions::ManufacturerItem;
+using catalog_submissions::ModelItem;
+using catalog_submissions::SubmissionItemBase;
+using catalog_submissions::SubmissionCreateRequest;
+using catalog_submissions::SubmissionResponse;
+using catalog_submissions::SubmissionStatus;
 
 using desktop::HelpLinkCapability;
 using desktop::HelpLinkStatus;
