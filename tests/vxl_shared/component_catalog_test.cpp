@@ -185,7 +185,7 @@ static_assert(one(&vxl_shared::COMPONENT_CATALOG_VALIDATION_DEFAULTS, &ccv::COMP
               same<vxl_shared::CatalogValidationPolicy, ccv::CatalogValidationPolicy>);
 
 // Lookups keyed by exact class agree whichever path named the class.
-TEST(CatalogFronts, LookupsAgreeAcrossPaths) {
+TEST(ComponentCatalogFronts, LookupsAgreeAcrossPaths) {
   using cat::tools::CatalogDtoClass;
   using cat::tools::CatalogOrmClass;
   EXPECT_EQ(cat::tools::get_orm_model_for_create_dto(CatalogDtoClass::of<vxl_shared::ShaftSpecCreate>()),
