@@ -2,9 +2,24 @@
 
 // The shared package's front: its version text and the shared names that
 // code outside the package takes from here, the very entities of their
-// modules. So far, in this order: the help-link contracts of
+// modules. So far, in this order: from vxl_shared::catalog_submissions the
+// canonical submission contracts (`SpecCreate`, `SpecItem`,
+// `SubmissionItemDto`, `ManufacturerItem`, `ModelItem`,
+// `SubmissionItemBase`, `SubmissionCreateRequest`, `SubmissionResponse`,
+// `SubmissionStatus`); the help-link contracts of
 // vxl_shared::desktop (`HelpLinkCapability`, `HelpLinkStatus`,
-// `HelpLinkRequest`, `HelpLinkResponse`); the shared core's runs: `to_jsonable`,
+// `HelpLinkRequest`, `HelpLinkResponse`); from vxl_shared::component_catalog
+// `CatalogSpecData`, `ComponentCatalogDbAttributes`, `CatalogEntityType`,
+// `CommunityLinkState`, `upgrade_to_head`, `get_alembic_config` (the catalog
+// database's, not the desktop databases'),
+// `get_create_spec_dto_by_component_type`; the catalog records, each
+// followed by its contracts from vxl_shared::contracts (`CatalogBase`,
+// `CatalogMetadata`; `Model`, `ModelBaseSchema`, `ModelCreate`, `ModelRead`;
+// likewise `CommunityLink` and `Manufacturer`; `SpecBase`, `SpecBaseSchema`;
+// then the ten kinds from `ShaftSpec` to `NockCollarSpec`); the catalog
+// validation policy from vxl_shared::component_catalog
+// (`COMPONENT_CATALOG_VALIDATION_DEFAULTS` ... `CatalogValidationPolicy`,
+// without `weight_loc_in_range`); the shared core's runs: `to_jsonable`,
 // `canonical_json_str`, `canonical_json_bytes`, `canonical_json_hash`,
 // `canonicalize_measurement_fields`, `canonical_measurement_json_str`,
 // `canonical_measurement_json_bytes`, `canonical_measurement_json_hash`,
@@ -24,6 +39,9 @@
 
 #include <string_view>
 
+#include "vxl_shared/catalog_submissions.hpp"
+#include "vxl_shared/component_catalog.hpp"
+#include "vxl_shared/contracts.hpp"
 #include "vxl_shared/core.hpp"
 #include "vxl_shared/desktop.hpp"
 
@@ -32,10 +50,96 @@ namespace vxl_shared {
 // The package version text.
 inline constexpr std::string_view VERSION = "2.1.0";
 
+using catalog_submissions::SpecCreate;
+using catalog_submissions::SpecItem;
+using catalog_submissions::SubmissionItemDto;
+using catalog_submissions::ManufacturerItem;
+using catalog_submissions::ModelItem;
+using catalog_submissions::SubmissionItemBase;
+using catalog_submissions::SubmissionCreateRequest;
+using catalog_submissions::SubmissionResponse;
+using catalog_submissions::SubmissionStatus;
+
 using desktop::HelpLinkCapability;
 using desktop::HelpLinkStatus;
 using desktop::HelpLinkRequest;
 using desktop::HelpLinkResponse;
+
+using component_catalog::CatalogSpecData;
+using component_catalog::ComponentCatalogDbAttributes;
+using component_catalog::CatalogEntityType;
+using component_catalog::CommunityLinkState;
+using component_catalog::upgrade_to_head;
+using component_catalog::get_alembic_config;
+using component_catalog::get_create_spec_dto_by_component_type;
+
+using component_catalog::CatalogBase;
+using component_catalog::CatalogMetadata;
+using component_catalog::Model;
+using contracts::ModelBaseSchema;
+using contracts::ModelCreate;
+using contracts::ModelRead;
+using component_catalog::CommunityLink;
+using contracts::CommunityLinkBaseSchema;
+using contracts::CommunityLinkCreate;
+using contracts::CommunityLinkRead;
+using component_catalog::Manufacturer;
+using contracts::ManufacturerBaseSchema;
+using contracts::ManufacturerCreate;
+using contracts::ManufacturerRead;
+using component_catalog::SpecBase;
+using contracts::SpecBaseSchema;
+using component_catalog::ShaftSpec;
+using contracts::ShaftSpecBaseSchema;
+using contracts::ShaftSpecCreate;
+using contracts::ShaftSpecRead;
+using component_catalog::FletchSpec;
+using contracts::FletchSpecBaseSchema;
+using contracts::FletchSpecCreate;
+using contracts::FletchSpecRead;
+using component_catalog::WeightSpec;
+using contracts::WeightSpecBaseSchema;
+using contracts::WeightSpecCreate;
+using contracts::WeightSpecRead;
+using component_catalog::WrapSpec;
+using contracts::WrapSpecBaseSchema;
+using contracts::WrapSpecCreate;
+using contracts::WrapSpecRead;
+using component_catalog::PointSpec;
+using contracts::PointSpecBaseSchema;
+using contracts::PointSpecCreate;
+using contracts::PointSpecRead;
+using component_catalog::PointAdapterSpec;
+using contracts::PointAdapterSpecBaseSchema;
+using contracts::PointAdapterSpecCreate;
+using contracts::PointAdapterSpecRead;
+using component_catalog::NockSpec;
+using contracts::NockSpecBaseSchema;
+using contracts::NockSpecCreate;
+using contracts::NockSpecRead;
+using component_catalog::NockBushingSpec;
+using contracts::NockBushingSpecBaseSchema;
+using contracts::NockBushingSpecCreate;
+using contracts::NockBushingSpecRead;
+using component_catalog::FrontCollarSpec;
+using contracts::FrontCollarSpecBaseSchema;
+using contracts::FrontCollarSpecCreate;
+using contracts::FrontCollarSpecRead;
+using component_catalog::NockCollarSpec;
+using contracts::NockCollarSpecBaseSchema;
+using contracts::NockCollarSpecCreate;
+using contracts::NockCollarSpecRead;
+
+using component_catalog::COMPONENT_CATALOG_VALIDATION_DEFAULTS;
+using component_catalog::ComponentCatalogValidationKey;
+using component_catalog::SPEC_RANGE_KEYS_BY_FIELD;
+using component_catalog::UPDATABLE_SPEC_FIELDS;
+using component_catalog::center_of_gravity_range;
+using component_catalog::external_length_in_range;
+using component_catalog::gpi_range;
+using component_catalog::length_in_range;
+using component_catalog::weight_gr_range;
+using component_catalog::CatalogValidationPolicy;
 
 using core::to_jsonable;
 using core::canonical_json_str;

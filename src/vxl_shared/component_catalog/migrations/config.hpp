@@ -16,6 +16,6 @@ std::string script_location();
 // A new configuration: "script_location", "sourceless" "true" and
 // "sqlalchemy.url" = "sqlite:///" + db_path unchanged. Opens and creates
 // nothing; a value that the configuration refuses raises ValueError.
-core::database::migrations::Config get_alembic_config(std::string_view db_path);
+::core::database::migrations::Config get_alembic_config(std::string_view db_path);
 
 }  // namespace vxl_shared::component_catalog::migrations

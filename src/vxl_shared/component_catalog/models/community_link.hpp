@@ -26,13 +26,15 @@
 #include <variant>
 
 #include "core/utils/datetime.hpp"
+#include "vxl_shared/component_catalog/enums.hpp"
 #include "vxl_shared/component_catalog/models/catalog_base.hpp"
-#include "vxl_shared/contracts/catalog/enums.hpp"
 #include "vxl_shared/contracts/catalog/read.hpp"
 
 namespace vxl_shared::component_catalog::models::community_link {
 
-using ::vxl_shared::contracts::catalog::enums::CatalogEntityType;
+// The catalog enumerations through the catalog's own path.
+using ::vxl_shared::component_catalog::enums::CatalogEntityType;
+using ::vxl_shared::component_catalog::enums::CommunityLinkState;
 
 struct MarkLinkedOptions {
   std::optional<std::string> community_snapshot_id{};
