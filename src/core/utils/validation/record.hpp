@@ -691,7 +691,10 @@ struct TaggedSchema<std::variant<Ms...>> {
       run.fail("model_attributes_type", in);
       return false;
     }
-    const std::string discriminator = "'" + std::string(tag) + "'";
+    // Appended piecewise: GCC 12 misreads the concatenation under -O3 (-Wrestrict).
+    std::string discriminator;
+    discriminator.reserve(tag.size() + 2);
+    discriminator.append(1, '\'').append(tag).append(1, '\'');
     if (!tv) {
       run.fail("union_tag_not_found", in, {{"discriminator", value::Value(discriminator)}});
       return false;
