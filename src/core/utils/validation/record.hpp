@@ -691,10 +691,10 @@ struct TaggedSchema<std::variant<Ms...>> {
       run.fail("model_attributes_type", in);
       return false;
     }
-    // Appended piecewise: GCC 12 misreads the concatenation under -O3 (-Wrestrict).
-    std::string discriminator;
-    discriminator.reserve(tag.size() + 2);
-    discriminator.append(1, '\'').append(tag).append(1, '\'');
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about
+    // "'" + std::string(tag) once this is inlined deep enough.
+    std::string discriminator(1, '\'');
+    discriminator.append(tag).push_back('\'');
     if (!tv) {
       run.fail("union_tag_not_found", in, {{"discriminator", value::Value(discriminator)}});
       return false;
