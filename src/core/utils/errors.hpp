@@ -58,6 +58,7 @@ VXL_DEFINE_ERROR(AttributeError, Error);
 VXL_DEFINE_ERROR(RuntimeError, Error);
 VXL_DEFINE_ERROR(NotImplementedError, RuntimeError);
 VXL_DEFINE_ERROR(RecursionError, RuntimeError);
+VXL_DEFINE_ERROR(AssertionError, Error);
 
 // Operating-system errors, with the four kind names of the system's texts.
 // The text is "[WinError n] <message>" or "[Errno n] <strerror>", then ": " and

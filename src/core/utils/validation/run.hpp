@@ -6,9 +6,11 @@
 // read-only view of it (`ValidationInfo`).
 //
 // Validators of the program report a failure by throwing: a ValueError
-// becomes a `value_error` entry at the current location, a ValidationError
-// has its entries merged under the current location; any other error passes
-// through the validation unchanged. Nothing throws on the success path.
+// becomes a `value_error` entry at the current location, an AssertionError
+// an `assertion_error` entry ("Assertion failed, " and its message), a
+// ValidationError has its entries merged under the current location; any
+// other error passes through the validation unchanged. Nothing throws on the
+// success path.
 
 #include <cstddef>
 #include <cstdint>
@@ -126,6 +128,8 @@ bool guarded(Run& run, const value::Value& input, F&& f) {
     run.merge(e);
   } catch (const ValueError& e) {
     run.fail_value_error(e.message(), input, std::current_exception());
+  } catch (const AssertionError& e) {
+    run.fail("assertion_error", input, {{"error", value::Value(e.message())}});
   }
   return false;
 }

@@ -309,6 +309,31 @@ constexpr OptionalSchema<S> optional_of(S s) {
   return OptionalSchema<S>{s};
 }
 
+// A value that must be given and must not be null, held in an optional
+// member: a field declared again over an optional base member (a parent key
+// a derived record demands). Null is refused as the inner type refuses it
+// (`uuid_type` for a UUID); a member emptied later by C++ code dumps as null.
+template <class S>
+struct RequiredSchema {
+  using value_type = std::optional<typename S::value_type>;
+  S inner;
+  bool validate(Run& run, const value::Value& in, value_type& out) const {
+    typename S::value_type v{};
+    if (!inner.validate(run, in, v)) return false;
+    out = std::move(v);
+    return true;
+  }
+  value::Value dump(const value_type& v, const DumpContext& c) const { return v ? inner.dump(*v, c) : value::Value(); }
+  value::Value attribute(const value_type& v) const { return v ? inner.attribute(*v) : value::Value(); }
+  std::string label() const { return inner.label(); }
+  bool exact(const value::Value& in) const { return inner.exact(in); }
+};
+
+template <class S>
+constexpr RequiredSchema<S> required_of(S s) {
+  return RequiredSchema<S>{s};
+}
+
 template <class S>
 struct ListSchema {
   using value_type = std::vector<typename S::value_type>;

@@ -41,31 +41,14 @@ namespace vschema = ::core::utils::validation;
 
 namespace detail {
 
-// A UUID that must be given, held in an optional member.
-struct RequiredUuidSchema {
-  using value_type = std::optional<::core::utils::value::Uuid>;
-  vschema::UuidSchema inner{};
-  bool validate(vschema::Run& run, const ::core::utils::value::Value& in, value_type& out) const {
-    ::core::utils::value::Uuid u{};
-    if (!inner.validate(run, in, u)) return false;
-    out = u;
-    return true;
-  }
-  ::core::utils::value::Value dump(const value_type& v, const vschema::DumpContext& c) const {
-    return v ? inner.dump(*v, c) : ::core::utils::value::Value();
-  }
-  ::core::utils::value::Value attribute(const value_type& v) const {
-    return v ? inner.attribute(*v) : ::core::utils::value::Value();
-  }
-  std::string label() const { return inner.label(); }
-  bool exact(const ::core::utils::value::Value& in) const { return inner.exact(in); }
-};
+// A UUID that must be given, held in the base's optional member.
+inline constexpr auto kRequiredUuid = vschema::required_of(vschema::UuidSchema{});
 
 // A spec Read form's own fields: `mdl_uid` required in place, `uid` last.
 template <class R>
 constexpr auto spec_read_fields() {
   return std::tuple{
-      vschema::field("mdl_uid", &base::SpecBaseSchema::mdl_uid, RequiredUuidSchema{}),
+      vschema::field("mdl_uid", &base::SpecBaseSchema::mdl_uid, kRequiredUuid),
       vschema::field("uid", &R::uid)};
 }
 
@@ -90,7 +73,7 @@ struct ModelRead : vschema::Model<ModelRead, base::ModelBaseSchema> {
     using R = ModelRead;
     return std::tuple_cat(
         base::ModelBaseSchema::fields(),
-        std::tuple{vschema::field("mfr_uid", &base::ModelBaseSchema::mfr_uid, detail::RequiredUuidSchema{}),
+        std::tuple{vschema::field("mfr_uid", &base::ModelBaseSchema::mfr_uid, detail::kRequiredUuid),
                    vschema::field("uid", &R::uid), vschema::field("normalized_model", &R::normalized_model)});
   }
 };

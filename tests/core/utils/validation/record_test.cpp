@@ -226,6 +226,53 @@ TEST(ValidationRecord, TypesValidateWithoutARecord) {
   }
 }
 
+// A check of the whole record that fails as an assertion, and a required
+// value held in an optional member.
+struct Asserted : v::Model<Asserted> {
+  static constexpr std::string_view model_name = "Asserted";
+  std::optional<std::int64_t> n;
+  static void whole(const Asserted& a) {
+    if (*a.n < 0) throw core::utils::AssertionError("");
+    if (*a.n == 0) throw core::utils::AssertionError("n is zero");
+  }
+  static constexpr auto fields() {
+    return std::tuple{v::field("n", &Asserted::n, v::required_of(v::IntSchema{})), v::after_validator(&Asserted::whole)};
+  }
+};
+
+TEST(ValidationRecord, AssertionsAndRequiredValuesInOptionalMembers) {
+  struct Case {
+    const char* input;
+    const char* entries;  // type, location, message
+  };
+  const Case cases[] = {
+      {R"({"n": -1})", "assertion_error () Assertion failed, "},
+      {R"({"n": 0})", "assertion_error () Assertion failed, n is zero"},
+      {R"({"n": null})", "int_type (n) Input should be a valid integer"},
+      {R"({})", "missing (n) Field required"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::string error;
+    const value::Value input = *v::read_json(c.input, error);
+    try {
+      Asserted::model_validate(input);
+      FAIL() << "validated";
+    } catch (const v::ValidationError& e) {
+      ASSERT_EQ(e.error_count(), 1u);
+      const auto& x = e.errors()[0];
+      EXPECT_EQ(x.type + " (" + v::loc_text(x.loc) + ") " + x.msg, c.entries);
+      if (x.loc.empty()) {
+        EXPECT_EQ(x.input, input);  // a check of the record shows the record's input
+      }
+    }
+  }
+  Asserted a = Asserted::model_validate(dict({{"n", 2}}));
+  EXPECT_EQ(a.n, 2);
+  a.n.reset();
+  EXPECT_EQ(a.model_dump_json(), R"({"n":null})");
+}
+
 // ---------------------------------------------------------------------------
 // Bad input: one ValidationError with every entry, no crash.
 TEST(ValidationBadInput, DeepNestingIsRefusedNotRecursed) {
