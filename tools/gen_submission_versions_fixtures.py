@@ -815,10 +815,262 @@ def request_cases() -> list:
 
 
 # ---------------------------------------------------------------------------
+# The entry points, on the canonical records of the canonical model.
+def _sc():
+    import gen_submission_contracts_fixtures as sc  # noqa: E402
+    return sc
+
+
+def catalog_validation_context(policy=None):
+    return {"validation_policy": policy if policy is not None else m.default_policy()}
+
+
+def _dump_for_canonical(wire) -> dict:
+    return wire.model_dump(mode="json", exclude_unset=True, exclude={"submission_contract_version"})
+
+
+def _normalizer(cls, name):
+    def normalize(wire_request, context):
+        if not isinstance(wire_request, cls):
+            raise TypeError(f"{name} normalizer requires {cls.__name__}")
+        data = _dump_for_canonical(wire_request)
+        if cls is V2SubmissionCreateRequest:
+            # Adapt frozen V2 while retaining point-size value and presence.
+            for item in data.get("items", []):
+                payload = item.get("payload")
+                if item.get("entity_type") == "spec" and isinstance(payload, dict) and \
+                        payload.get("component_type") == "point" and "point_size" in payload:
+                    payload["fit_size"] = payload.pop("point_size")
+        return _sc().SubmissionCreateRequest.model_validate(data, context=context)
+    return normalize
+
+
+def _validator(cls):
+    return lambda data, context: cls.model_validate(data, context=context)
+
+
+HANDLERS = {
+    3: (_validator(V3SubmissionCreateRequest), _normalizer(V3SubmissionCreateRequest, "V3")),
+    1: (_validator(V1SubmissionCreateRequest), _normalizer(V1SubmissionCreateRequest, "V1")),
+    2: (_validator(V2SubmissionCreateRequest), _normalizer(V2SubmissionCreateRequest, "V2")),
+}
+
+
+def validate_submission_spec_create(data, *, policy=None):
+    context = catalog_validation_context(policy)
+    return TypeAdapter(_sc().SpecCreate).validate_python(data, context=context)
+
+
+def validate_submission_create_request(data, *, policy=None):
+    from collections.abc import Mapping
+    context = catalog_validation_context(policy)
+    version = data.get("submission_contract_version") if isinstance(data, Mapping) else None
+    handler = HANDLERS.get(version) if type(version) is int else None
+    if handler is None:
+        HANDLERS[1][0](data, context)
+        raise RuntimeError("version validation unexpectedly succeeded")
+    validate, normalize = handler
+    return normalize(validate(data, context), context)
+
+
+def serialize_submission_create_request(request, *, version=3, policy=None):
+    handler = HANDLERS.get(version) if type(version) is int else None
+    if handler is None:
+        raise ValueError("Unsupported submission contract version")
+    data = request.model_dump(mode="json", exclude_unset=True, exclude_computed_fields=True)
+    for record, item in zip(request.items, data["items"]):
+        item["entity_type"] = record.entity_type.value
+        if "component_type" in type(record.payload).model_fields:
+            item["payload"]["component_type"] = record.payload.component_type.value
+    for item in data["items"]:
+        payload = item["payload"]
+        if item["entity_type"] != "spec" or "fit_size" not in payload or version == 3:
+            continue
+        size = payload.pop("fit_size")
+        if payload["component_type"] == "point" and version == 2:
+            payload["point_size"] = size
+            continue
+        if size is not None:
+            raise ValueError("Known fit_size cannot be represented by this submission version")
+    data["submission_contract_version"] = version
+    wire = handler[0](data, catalog_validation_context(policy))
+    return wire.model_dump(mode="json", exclude_unset=True)
+
+
+POLICIES = {"default": None, "narrow": m.CatalogValidationPolicy(*m.NARROW)}
+
+
+def built(value: Any) -> Any:
+    """Inputs that hold records: {"$built": [class, mapping]} validated under the default policy."""
+    if isinstance(value, list):
+        return [built(x) for x in value]
+    if not isinstance(value, dict):
+        return value
+    if list(value) == ["$built"]:
+        name, data = value["$built"]
+        cls = _sc().RECORDS.get(name) or WIRE[name]
+        return cls.model_validate(built(data), context=catalog_validation_context())
+    return {k: built(x) for k, x in value.items()}
+
+
+def canonical_outcome(rec) -> dict:
+    return {"ok": True, "type": type(rec).__name__, "json": rec.model_dump_json(),
+            "json_set": rec.model_dump_json(exclude_unset=True), "fields_set": sorted(rec.model_fields_set)}
+
+
+def validate_case(data: Any, policy: str = "default") -> dict:
+    case = {"op": "validate", "input": enc_built(data), "policy": policy}
+    try:
+        rec = validate_submission_create_request(built(data), policy=POLICIES[policy])
+    except Exception as e:  # noqa: BLE001  (every refusal is recorded)
+        case.update(error_outcome(e))
+        return case
+    case.update(canonical_outcome(rec))
+    return case
+
+
+def spec_entry_case(data: Any, policy: str = "default") -> dict:
+    case = {"op": "spec", "input": enc_built(data), "policy": policy}
+    try:
+        rec = validate_submission_spec_create(built(data), policy=POLICIES[policy])
+    except Exception as e:  # noqa: BLE001
+        case.update(error_outcome(e))
+        return case
+    case.update(canonical_outcome(rec))
+    return case
+
+
+ABSENT = "$absent"
+
+
+def serialize_case(canonical: Any, version: Any = ABSENT, policy: str = "default") -> dict:
+    case = {"op": "serialize", "input": enc_built(canonical), "version": version if version == ABSENT else enc(version),
+            "policy": policy}
+    request = _sc().SubmissionCreateRequest.model_validate(built(canonical), context=catalog_validation_context())
+    case["canonical_json_set"] = request.model_dump_json(exclude_unset=True)
+    kwargs = {"policy": POLICIES[policy]}
+    if version != ABSENT:
+        kwargs["version"] = version
+    try:
+        out = serialize_submission_create_request(request, **kwargs)
+    except Exception as e:  # noqa: BLE001
+        case.update(error_outcome(e))
+        return case
+    back = validate_submission_create_request(out, policy=POLICIES[policy])
+    case.update(ok=True, repr=repr(out), json=json.dumps(out), back_json_set=back.model_dump_json(exclude_unset=True),
+                back_fields_set=sorted(back.model_fields_set))
+    return case
+
+
+def enc_built(v: Any) -> Any:
+    if isinstance(v, dict) and list(v) == ["$built"]:
+        return {"$built": [v["$built"][0], enc_built(v["$built"][1])]}
+    if isinstance(v, dict):
+        return {k: enc_built(x) for k, x in v.items()}
+    if isinstance(v, list):
+        return [enc_built(x) for x in v]
+    return enc(v)
+
+
+def canonical_request(*items, **fields) -> dict:
+    d = dict(fields)
+    d["items"] = list(items)
+    return d
+
+
+def entry_cases() -> list:
+    out = []
+    mfr, mdl_point, mdl_weight = manufacturer_item(), model_item(kind="point"), model_item(uid=U, kind="weight")
+    point = spec_item("point")
+    # The version column, on a valid version-3 request whose point carries a fit size.
+    v3_items = [mfr, mdl_point, spec_item("point", payload_extra={"fit_size": " 5/16 "})]
+    for version in VERSION_VALUES + ["2", 2.0]:
+        out.append(validate_case(request(version, v3_items)))
+    for n in (1, 2, 3):
+        out.append(validate_case(request(n, [mfr, mdl_point, point]), "narrow"))
+        out.append(validate_case(request(n, [mfr, mdl_point, point], notes_from_submitter=None,
+                                         basis_catalog_last_saved_uuid7=U7)))
+        out.append(validate_case(request(n, [mfr, mfr])))
+        out.append(validate_case(request(n, [point])))
+        out.append(validate_case(request(n, [mfr, model_item(kind="shaft"), point])))
+        out.append(validate_case(request(n, [mfr, mdl_point, spec_item("point", payload_extra={"weight_gr": "400"})])))
+        out.append(validate_case(request(n, [mfr, model_item(kind="shaft"),
+                                             spec_item("shaft", payload_extra={"shaft": "x"})])))
+        out.append(validate_case(request(n, [mfr, model_item(kind="front_collar"),
+                                             spec_item("front_collar", payload_extra={"shaft": "  Spine 400 "})])))
+    # Sizes of version 2 and 3 points, weights and collars.
+    for s in ("TBD", "-", "?", "na", " 5/16 ", None, ABSENT, "N/A"):
+        extra = {} if s == ABSENT else {"point_size": s}
+        out.append(validate_case(request(2, [mfr, mdl_point, spec_item("point", payload_extra=extra)])))
+        extra = {} if s == ABSENT else {"fit_size": s}
+        out.append(validate_case(request(3, [mfr, mdl_weight, spec_item("weight", uid=M3, payload_extra=dict(
+            extra, mdl_uid=U))])))
+    # Items without tags reach the normaliser only as records.
+    untagged_point = {"$built": ["V2SpecItem", {"client_entity_uid": M3, "payload": {
+        "$built": ["V2PointSpecSubmissionCreate", {"mdl_uid": M2, "weight_gr": 100, "point_size": "x"}]}}]}
+    out.append(validate_case({"submission_contract_version": 2, "items": [mfr, mdl_point, untagged_point]}))
+    # Not a mapping, a record of version 1, a read-only view.
+    for data in ([], "x", None, 5, [request(1, [mfr])]):
+        out.append(validate_case(data))
+    out.append(validate_case({"$built": ["V1SubmissionCreateRequest", request(1, [mfr])]}))
+    out.append(validate_case({"$built": ["V3SubmissionCreateRequest", request(3, [mfr])]}))
+    # The specification entry point.
+    for data in (spec("point", {"fit_size": " 5/16 "}), spec("point", {"fit_size": "tbd"}), spec("nock", tag=False),
+                 dict(spec("nock"), component_type="NOCK"), spec("wrap", {"length_in": "7"}), [1]):
+        for policy in ("default", "narrow"):
+            out.append(spec_entry_case(data, policy))
+
+    # Serialisation: the fit-size table, for every version.
+    sized = {"point": (mdl_point, "point"), "weight": (mdl_weight, "weight"),
+             "nock_bushing": (model_item(uid=U, kind="nock_bushing"), "nock_bushing"),
+             "front_collar": (model_item(uid=U, kind="front_collar"), "front_collar")}
+    for kind, (mdl, _) in sized.items():
+        for state in (ABSENT, None, "5/16"):
+            payload_extra = {"mdl_uid": mdl["client_entity_uid"]}
+            if state != ABSENT:
+                payload_extra["fit_size"] = state
+            canonical = canonical_request(mfr, mdl, spec_item(kind, payload_extra=payload_extra))
+            for version in (ABSENT, 3, 2, 1):
+                out.append(serialize_case(canonical, version))
+    # Kinds without sizes, the unsupported versions, a stricter policy.
+    plain = canonical_request(mfr, model_item(kind="shaft"), spec_item("shaft", payload_extra={"spine": "400"}),
+                              notes_from_submitter="n", basis_catalog_last_saved_uuid7=U7.upper())
+    for version in (3, 2, 1, True, 0, 4, "3", 3.0, None, 2**64):
+        out.append(serialize_case(plain, version))
+    out.append(serialize_case(canonical_request(mfr, mdl_point, spec_item("point", payload_extra={"weight_gr": 200})),
+                              3, "narrow"))
+    # Presence: nulls given, upstream_uid, the shaft designation across versions.
+    out.append(serialize_case(canonical_request(manufacturer_item(upstream_uid=None), notes_from_submitter=None,
+                                                basis_catalog_last_saved_uuid7=None), 1))
+    out.append(serialize_case(canonical_request(manufacturer_item(upstream_uid=U7)), 2))
+    collar = canonical_request(mfr, model_item(kind="nock_collar"),
+                               spec_item("nock_collar", payload_extra={"shaft": " Spine 400 ", "weight_gr": 100}))
+    for version in (3, 2, 1):
+        out.append(serialize_case(collar, version))
+    # Records built without their tags.
+    untagged = canonical_request(
+        {"$built": ["ManufacturerItem", {"client_entity_uid": M1, "payload": {"name": " Acme "}}]},
+        {"$built": ["ModelItem", {"client_entity_uid": M2, "payload": {"component_type": "weight", "model": "W",
+                                                                         "mfr_uid": M1}}]},
+        {"$built": ["SpecItem", {"client_entity_uid": M3, "payload": {"$built": ["WeightSpecSubmissionCreate", {
+            "mdl_uid": M2, "weight_gr": 25, "fit_size": None}]}}]})
+    for version in (3, 2, 1):
+        out.append(serialize_case(untagged, version))
+    # A mixed request in every version.
+    mixed = canonical_request(mfr, model_item(kind="shaft", upstream_uid=U), model_item(uid=U, kind="point"),
+                              spec_item("shaft", uid=U7, payload_extra={"spine": 400, "inner_diameter": 0}),
+                              spec_item("point", payload_extra={"mdl_uid": U, "fit_size": None,
+                                                                "weight_loc_in": "-1"}))
+    for version in (3, 2, 1):
+        out.append(serialize_case(mixed, version))
+    return out
+
+
+# ---------------------------------------------------------------------------
 def main() -> None:
     target = sys.argv[1] if len(sys.argv) > 1 else \
         "tests/vxl_shared/contracts/submissions/fixtures/submission_versions.json"
-    cases = payload_cases() + request_cases()
+    cases = payload_cases() + request_cases() + entry_cases()
     doc = {
         "command": "python3 tools/gen_submission_versions_fixtures.py",
         "pydantic": pydantic.VERSION,
