@@ -162,33 +162,45 @@ Tags tags_of(const items::SubmissionItemDto& item) {
       item);
 }
 
-// The dumped items with both tags written and the fit sizes adapted to `version`.
+// The dumped items with both tags written and the fit sizes adapted to
+// `version`. An item that needs neither is passed on as dumped.
 value::Value adapt_items(const SubmissionCreateRequest& request, const value::Value& dumped, std::int64_t version) {
   const auto& in = dumped.as_sequence();
   std::vector<value::Value> out;
   out.reserve(in.size());
+  bool changed = false;
   for (std::size_t i = 0; i < in.size(); ++i) {
     const Tags tags = tags_of(request.items[i]);
-    value::Dict item = in[i].as_dict();
-    item.set(value::Value("entity_type"), value::Value(std::string(tags.entity_type)));
-    if (const value::Value* payload = item.find("payload"); payload && payload->is_dict()) {
-      value::Dict p = payload->as_dict();
-      if (tags.component_type) p.set(value::Value("component_type"), value::Value(std::string(*tags.component_type)));
-      if (tags.entity_type == "spec" && version != v3::V3_SUBMISSION_CONTRACT_VERSION) {
-        if (const value::Value* size = p.find("fit_size")) {
-          const value::Value held = *size;
-          p.erase(value::Value("fit_size"));
-          if (tags.component_type == "point" && version == v2::V2_SUBMISSION_CONTRACT_VERSION) {
-            p.set(value::Value("point_size"), held);
-          } else if (!held.is_none()) {
-            throw ::core::utils::ValueError("Known fit_size cannot be represented by this submission version");
-          }
+    const value::Dict& item = in[i].as_dict();
+    const value::Value* payload = item.find("payload");
+    const value::Dict* p = payload && payload->is_dict() ? &payload->as_dict() : nullptr;
+    const bool adapt_size = p && tags.entity_type == "spec" && version != v3::V3_SUBMISSION_CONTRACT_VERSION &&
+                            p->find("fit_size") != nullptr;
+    const bool tag_payload = p && tags.component_type && !text_at(*p, "component_type", *tags.component_type);
+    if (text_at(item, "entity_type", tags.entity_type) && !adapt_size && !tag_payload) {
+      out.push_back(in[i]);
+      continue;
+    }
+    changed = true;
+    value::Dict written = item;
+    written.set(value::Value("entity_type"), value::Value(std::string(tags.entity_type)));
+    if (p) {
+      value::Dict adapted = *p;
+      if (tags.component_type) adapted.set(value::Value("component_type"), value::Value(std::string(*tags.component_type)));
+      if (adapt_size) {
+        const value::Value held = *adapted.find("fit_size");
+        adapted.erase(value::Value("fit_size"));
+        if (tags.component_type == "point" && version == v2::V2_SUBMISSION_CONTRACT_VERSION) {
+          adapted.set(value::Value("point_size"), held);
+        } else if (!held.is_none()) {
+          throw ::core::utils::ValueError("Known fit_size cannot be represented by this submission version");
         }
       }
-      item.set(value::Value("payload"), value::Value::dict(std::move(p)));
+      written.set(value::Value("payload"), value::Value::dict(std::move(adapted)));
     }
-    out.push_back(value::Value::dict(std::move(item)));
+    out.push_back(value::Value::dict(std::move(written)));
   }
+  if (!changed) return dumped;
   return value::Value::list(std::move(out));
 }
 
