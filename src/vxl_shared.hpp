@@ -2,7 +2,9 @@
 
 // The shared package's front: its version text and the shared names that
 // code outside the package takes from here, the very entities of their
-// modules. So far the shared core's runs, in this order: `to_jsonable`,
+// modules. So far, in this order: the help-link contracts of
+// vxl_shared::desktop (`HelpLinkCapability`, `HelpLinkStatus`,
+// `HelpLinkRequest`, `HelpLinkResponse`); the shared core's runs: `to_jsonable`,
 // `canonical_json_str`, `canonical_json_bytes`, `canonical_json_hash`,
 // `canonicalize_measurement_fields`, `canonical_measurement_json_str`,
 // `canonical_measurement_json_bytes`, `canonical_measurement_json_hash`,
@@ -28,11 +30,17 @@
 #include "vxl_shared/contracts/submissions/validation_entrypoints.hpp"
 #include "vxl_shared/contracts/submissions/versions/v3.hpp"
 #include "vxl_shared/core.hpp"
+#include "vxl_shared/desktop.hpp"
 
 namespace vxl_shared {
 
 // The package version text.
 inline constexpr std::string_view VERSION = "2.1.0";
+
+using desktop::HelpLinkCapability;
+using desktop::HelpLinkStatus;
+using desktop::HelpLinkRequest;
+using desktop::HelpLinkResponse;
 
 using core::to_jsonable;
 using core::canonical_json_str;

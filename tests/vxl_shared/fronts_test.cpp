@@ -38,6 +38,21 @@ static_assert(same<vxl_shared::ComponentType, vc::enums::ComponentType>);
 static_assert(same<vxl_shared::MeasurementKind, vc::measurements::MeasurementKind>);
 static_assert(same<vxl_shared::MeasurementPrecision, vc::measurements::MeasurementPrecision>);
 static_assert(same<vxl_shared::FloatRange, cv::ranges::FloatRange> && same<vxl_shared::IntRange, cv::ranges::IntRange>);
+// The help-link contracts: one type through the root, both desktop fronts
+// and their defining module.
+namespace hl = vxl_shared::contracts::help_links;
+static_assert(same<vxl_shared::HelpLinkCapability, hl::HelpLinkCapability> &&
+              same<vxl_shared::desktop::HelpLinkCapability, hl::HelpLinkCapability> &&
+              same<vxl_shared::desktop::help_links::HelpLinkCapability, hl::HelpLinkCapability>);
+static_assert(same<vxl_shared::HelpLinkStatus, hl::HelpLinkStatus> &&
+              same<vxl_shared::desktop::HelpLinkStatus, hl::HelpLinkStatus> &&
+              same<vxl_shared::desktop::help_links::HelpLinkStatus, hl::HelpLinkStatus>);
+static_assert(same<vxl_shared::HelpLinkRequest, hl::HelpLinkRequest> &&
+              same<vxl_shared::desktop::HelpLinkRequest, hl::HelpLinkRequest> &&
+              same<vxl_shared::desktop::help_links::HelpLinkRequest, hl::HelpLinkRequest>);
+static_assert(same<vxl_shared::HelpLinkResponse, hl::HelpLinkResponse> &&
+              same<vxl_shared::desktop::HelpLinkResponse, hl::HelpLinkResponse> &&
+              same<vxl_shared::desktop::help_links::HelpLinkResponse, hl::HelpLinkResponse>);
 static_assert(vxl_shared::DbAttributesLike<core::database::dtos::DbAttributes>);
 static_assert(vc::DbAttributesLike<core::database::dtos::DbAttributes>);
 

@@ -284,6 +284,72 @@ static_assert(std::is_same_v<c::FloatRange, vxl_shared::core::validation::ranges
 static_assert(std::is_same_v<c::IntRange, vxl_shared::core::validation::ranges::IntRange>);
 static_assert(c::DEFAULT_DESKTOP_APP_ID == "vxl-desktop");
 
+// Each catalog contract of the front is the very entity of its defining header.
+template <auto A>
+struct Entity {};
+namespace cc = c::catalog;
+static_assert(std::is_same_v<c::CatalogEntityType, cc::enums::CatalogEntityType>);
+static_assert(std::is_same_v<c::CommunityLinkState, cc::enums::CommunityLinkState>);
+static_assert(std::is_same_v<c::ComponentCatalogDbAttributes, cc::enums::ComponentCatalogDbAttributes>);
+static_assert(std::is_same_v<c::ComponentCatalogValidationKey, cc::validation::ComponentCatalogValidationKey>);
+static_assert(std::is_same_v<c::CatalogValidationPolicy, cc::validation::CatalogValidationPolicy>);
+static_assert(std::is_same_v<c::CommunityLinkBaseSchema, cc::base::CommunityLinkBaseSchema>);
+static_assert(std::is_same_v<c::CommunityLinkRead, cc::read::CommunityLinkRead>);
+static_assert(std::is_same_v<c::CommunityLinkCreate, cc::create::CommunityLinkCreate>);
+static_assert(std::is_same_v<c::CatalogSpecData, cc::dtos::CatalogSpecData>);
+static_assert(std::is_same_v<c::ManufacturerBaseSchema, cc::base::ManufacturerBaseSchema>);
+static_assert(std::is_same_v<c::ManufacturerCreate, cc::create::ManufacturerCreate>);
+static_assert(std::is_same_v<c::ManufacturerRead, cc::read::ManufacturerRead>);
+static_assert(std::is_same_v<c::ModelBaseSchema, cc::base::ModelBaseSchema>);
+static_assert(std::is_same_v<c::ModelCreate, cc::create::ModelCreate>);
+static_assert(std::is_same_v<c::ModelRead, cc::read::ModelRead>);
+static_assert(std::is_same_v<c::SpecBaseSchema, cc::base::SpecBaseSchema>);
+static_assert(std::is_same_v<c::ShaftSpecBaseSchema, cc::specs::ShaftSpecBaseSchema>);
+static_assert(std::is_same_v<c::ShaftSpecCreate, cc::create::ShaftSpecCreate>);
+static_assert(std::is_same_v<c::ShaftSpecRead, cc::read::ShaftSpecRead>);
+static_assert(std::is_same_v<c::FletchSpecBaseSchema, cc::specs::FletchSpecBaseSchema>);
+static_assert(std::is_same_v<c::FletchSpecCreate, cc::create::FletchSpecCreate>);
+static_assert(std::is_same_v<c::FletchSpecRead, cc::read::FletchSpecRead>);
+static_assert(std::is_same_v<c::WeightSpecBaseSchema, cc::specs::WeightSpecBaseSchema>);
+static_assert(std::is_same_v<c::WeightSpecCreate, cc::create::WeightSpecCreate>);
+static_assert(std::is_same_v<c::WeightSpecRead, cc::read::WeightSpecRead>);
+static_assert(std::is_same_v<c::WrapSpecBaseSchema, cc::specs::WrapSpecBaseSchema>);
+static_assert(std::is_same_v<c::WrapSpecCreate, cc::create::WrapSpecCreate>);
+static_assert(std::is_same_v<c::WrapSpecRead, cc::read::WrapSpecRead>);
+static_assert(std::is_same_v<c::PointSpecBaseSchema, cc::specs::PointSpecBaseSchema>);
+static_assert(std::is_same_v<c::PointSpecCreate, cc::create::PointSpecCreate>);
+static_assert(std::is_same_v<c::PointSpecRead, cc::read::PointSpecRead>);
+static_assert(std::is_same_v<c::PointAdapterSpecBaseSchema, cc::specs::PointAdapterSpecBaseSchema>);
+static_assert(std::is_same_v<c::PointAdapterSpecCreate, cc::create::PointAdapterSpecCreate>);
+static_assert(std::is_same_v<c::PointAdapterSpecRead, cc::read::PointAdapterSpecRead>);
+static_assert(std::is_same_v<c::NockSpecBaseSchema, cc::specs::NockSpecBaseSchema>);
+static_assert(std::is_same_v<c::NockSpecCreate, cc::create::NockSpecCreate>);
+static_assert(std::is_same_v<c::NockSpecRead, cc::read::NockSpecRead>);
+static_assert(std::is_same_v<c::NockBushingSpecBaseSchema, cc::specs::NockBushingSpecBaseSchema>);
+static_assert(std::is_same_v<c::NockBushingSpecCreate, cc::create::NockBushingSpecCreate>);
+static_assert(std::is_same_v<c::NockBushingSpecRead, cc::read::NockBushingSpecRead>);
+static_assert(std::is_same_v<c::FrontCollarSpecBaseSchema, cc::specs::FrontCollarSpecBaseSchema>);
+static_assert(std::is_same_v<c::FrontCollarSpecCreate, cc::create::FrontCollarSpecCreate>);
+static_assert(std::is_same_v<c::FrontCollarSpecRead, cc::read::FrontCollarSpecRead>);
+static_assert(std::is_same_v<c::NockCollarSpecBaseSchema, cc::specs::NockCollarSpecBaseSchema>);
+static_assert(std::is_same_v<c::NockCollarSpecCreate, cc::create::NockCollarSpecCreate>);
+static_assert(std::is_same_v<c::NockCollarSpecRead, cc::read::NockCollarSpecRead>);
+static_assert(std::is_same_v<Entity<&c::COMPONENT_CATALOG_VALIDATION_DEFAULTS>, Entity<&cc::validation::COMPONENT_CATALOG_VALIDATION_DEFAULTS>>);
+static_assert(std::is_same_v<Entity<&c::SPEC_RANGE_KEYS_BY_FIELD>, Entity<&cc::validation::SPEC_RANGE_KEYS_BY_FIELD>>);
+static_assert(std::is_same_v<Entity<&c::UPDATABLE_SPEC_FIELDS>, Entity<&cc::validation::UPDATABLE_SPEC_FIELDS>>);
+static_assert(std::is_same_v<Entity<&c::center_of_gravity_range>, Entity<&cc::validation::center_of_gravity_range>>);
+static_assert(std::is_same_v<Entity<&c::external_length_in_range>, Entity<&cc::validation::external_length_in_range>>);
+static_assert(std::is_same_v<Entity<&c::gpi_range>, Entity<&cc::validation::gpi_range>>);
+static_assert(std::is_same_v<Entity<&c::weight_loc_in_range>, Entity<&cc::validation::weight_loc_in_range>>);
+static_assert(std::is_same_v<Entity<&c::length_in_range>, Entity<&cc::validation::length_in_range>>);
+static_assert(std::is_same_v<Entity<&c::weight_gr_range>, Entity<&cc::validation::weight_gr_range>>);
+static_assert(std::is_same_v<Entity<&c::VALIDATION_POLICY_CONTEXT_KEY>, Entity<&cc::validation_entrypoints::VALIDATION_POLICY_CONTEXT_KEY>>);
+static_assert(std::is_same_v<Entity<&c::catalog_validation_context>, Entity<&cc::validation_entrypoints::catalog_validation_context>>);
+static_assert(std::is_same_v<Entity<&c::default_catalog_validation_policy>, Entity<&cc::validation_entrypoints::default_catalog_validation_policy>>);
+static_assert(std::is_same_v<Entity<&c::validate_catalog_model_create_for_persistence>, Entity<&cc::validation_entrypoints::validate_catalog_model_create_for_persistence>>);
+static_assert(std::is_same_v<Entity<&c::validate_catalog_spec_create>, Entity<&cc::validation_entrypoints::validate_catalog_spec_create>>);
+static_assert(std::is_same_v<Entity<&c::validate_catalog_spec_create_for_persistence>, Entity<&cc::validation_entrypoints::validate_catalog_spec_create_for_persistence>>);
+
 // The contracts depend on the validation layer and the shared values only:
 // no header or source under vxl_shared/contracts reaches the catalog
 // database records, the database layer or a session.

@@ -247,6 +247,8 @@ TEST(CatalogValidationEntryPoints, KindsPayloadsAndPolicies) {
       {"fletching tagged shaft", fletch("shaft", 7), nullptr,
        "ValidationError: missing spine; missing gpi; extra_forbidden weight_gr; "},
       {"default policy", fletch("fletching", 351), nullptr, "ValidationError: value_error weight_gr; "},
+      {"given default policy", fletch("fletching", 351), cat::default_catalog_validation_policy(),
+       "ValidationError: value_error weight_gr; "},
       {"narrowed policy", fletch("fletching", 101), narrowed(), "ValidationError: value_error weight_gr; "},
       {"within the default", fletch("fletching", 101), nullptr, "FletchSpecCreate"},
       {"built Create", shared(built), narrowed(), "ShaftSpecCreate"},
@@ -331,6 +333,43 @@ TEST(CatalogValidationEntryPoints, Persistence) {
   const auto ok = cat::validate_catalog_model_create_for_persistence(
       dict({{"component_type", "nock"}, {"model", " M "}, {"mfr_uid", kU}}));
   EXPECT_EQ(ok->normalized_model(), "m");
+}
+
+// A built record reaches the persistence check as it is: the very object,
+// never checked again under the given policy; another record is refused
+// as no payload at all.
+TEST(CatalogValidationEntryPoints, BuiltRecordsThroughPersistence) {
+  const value::Value default_context = cat::catalog_validation_context();
+  v::ValidateOptions with_default;
+  with_default.context = &default_context;
+  // 19 gpi: within the default limits, beyond the narrowed 10.
+  const auto keyed = std::make_shared<const cat::ShaftSpecCreate>(
+      cat::ShaftSpecCreate::model_validate(dict({{"spine", 400}, {"gpi", 19.0}, {"mdl_uid", kU}}), with_default));
+  const auto unkeyed = std::make_shared<const cat::ShaftSpecCreate>(
+      cat::ShaftSpecCreate::model_validate(dict({{"spine", 400}, {"gpi", 19.0}}), with_default));
+  const auto read_row = std::make_shared<const cat::ShaftSpecRead>(
+      cat::ShaftSpecRead::model_validate(dict({{"spine", 400}, {"gpi", 19.0}, {"mdl_uid", kU}, {"uid", kU7}})));
+
+  const value::Value keyed_value = shared(keyed);
+  EXPECT_EQ(cat::validate_catalog_spec_create_for_persistence(keyed_value, {.policy = narrowed()}).get(),
+            &keyed_value.as_object());
+  try {
+    cat::validate_catalog_spec_create_for_persistence(shared(unkeyed), {.policy = narrowed()});
+    FAIL();
+  } catch (const v::ValidationError&) {
+    FAIL() << "no field error expected";
+  } catch (const ::core::utils::ValueError& e) {
+    EXPECT_EQ(e.message(), "ShaftSpecCreate requires mdl_uid for persistence");
+  }
+  try {
+    cat::validate_catalog_spec_create_for_persistence(shared(read_row));
+    FAIL();
+  } catch (const v::ValidationError& e) {
+    ASSERT_EQ(e.errors().size(), 1u);
+    EXPECT_EQ(e.errors().front().type, "model_type");
+    EXPECT_TRUE(e.errors().front().loc.empty());
+    EXPECT_EQ(e.errors().front().msg, "Input should be a valid dictionary or instance of ShaftSpecCreate");
+  }
 }
 
 }  // namespace
