@@ -2,7 +2,7 @@
 
 // The shared package's front: its version text and the shared names that
 // code outside the package takes from here, the very entities of their
-// modules. So far, in this order: from vxl_shared::catalog_submissions the
+// modules, in this order: from vxl_shared::catalog_submissions the
 // canonical submission contracts (`SpecCreate`, `SpecItem`,
 // `SubmissionItemDto`, `ManufacturerItem`, `ModelItem`,
 // `SubmissionItemBase`, `SubmissionCreateRequest`, `SubmissionResponse`,
@@ -35,13 +35,18 @@
 // `FloatRange`, `ParsedFloat`, `OptionalParsedFloat`, `ParsedInt`,
 // `OptionalParsedInt`, `ParsedBool`, `OptionalParsedBool`, `in_policy_range`.
 // `COMPONENT_TYPE_LABELS` and `OptionalNonNegativeParsedFloat` are offered
-// by vxl_shared/core.hpp only. Including it registers and computes nothing.
+// by vxl_shared/core.hpp only. Last, from the submission contracts:
+// `V3_SUBMISSION_CONTRACT_VERSION`, `V3SubmissionCreateRequest` (version 3's
+// package) and `serialize_submission_create_request` (the entry points).
+// Including it registers and computes nothing.
 
 #include <string_view>
 
 #include "vxl_shared/catalog_submissions.hpp"
 #include "vxl_shared/component_catalog.hpp"
 #include "vxl_shared/contracts.hpp"
+#include "vxl_shared/contracts/submissions/validation_entrypoints.hpp"
+#include "vxl_shared/contracts/submissions/versions/v3.hpp"
 #include "vxl_shared/core.hpp"
 #include "vxl_shared/desktop.hpp"
 
@@ -190,5 +195,9 @@ using core::OptionalParsedInt;
 using core::ParsedBool;
 using core::OptionalParsedBool;
 using core::in_policy_range;
+
+using contracts::submissions::versions::v3::V3_SUBMISSION_CONTRACT_VERSION;
+using contracts::submissions::versions::v3::V3SubmissionCreateRequest;
+using contracts::submissions::validation_entrypoints::serialize_submission_create_request;
 
 }  // namespace vxl_shared

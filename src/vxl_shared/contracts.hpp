@@ -14,6 +14,9 @@
 #include "vxl_shared/contracts/errors.hpp"
 #include "vxl_shared/contracts/help_links.hpp"
 #include "vxl_shared/contracts/releases.hpp"
+#include "vxl_shared/contracts/submissions.hpp"
+#include "vxl_shared/contracts/submissions/validation_entrypoints.hpp"
+#include "vxl_shared/contracts/submissions/versions/v3.hpp"
 #include "vxl_shared/core/enums.hpp"
 #include "vxl_shared/core/validation/ranges.hpp"
 
@@ -83,7 +86,35 @@ using catalog::NockCollarSpecBaseSchema;
 using catalog::NockCollarSpecCreate;
 using catalog::NockCollarSpecRead;
 
+using submissions::SUBMISSION_CONTRACT_VERSION;
+using submissions::V2SubmissionCreateRequest;
+using submissions::V2_SUBMISSION_CONTRACT_VERSION;
+
 using community_capabilities::CommunityCapabilitiesResponse;
+
+using submissions::FrontCollarSpecSubmissionCreate;
+using submissions::ManufacturerItem;
+using submissions::ManufacturerSubmissionCreate;
+using submissions::ModelItem;
+using submissions::ModelSubmissionCreate;
+using submissions::NockBushingSpecSubmissionCreate;
+using submissions::NockSpecSubmissionCreate;
+using submissions::PointAdapterSpecSubmissionCreate;
+using submissions::PointSpecSubmissionCreate;
+using submissions::NockCollarSpecSubmissionCreate;
+using submissions::ShaftSpecSubmissionCreate;
+using submissions::SpecCreate;
+using submissions::SpecItem;
+using submissions::SubmissionCreateRequest;
+using submissions::SubmissionItemBase;
+using submissions::SubmissionItemDto;
+using submissions::SubmissionResponse;
+using submissions::SubmissionStatus;
+using submissions::FletchSpecSubmissionCreate;
+using submissions::WeightSpecSubmissionCreate;
+using submissions::WrapSpecSubmissionCreate;
+using submissions::validate_submission_create_request;
+using submissions::validate_submission_spec_create;
 
 using ::vxl_shared::core::validation::ranges::FloatRange;
 using ::vxl_shared::core::validation::ranges::IntRange;
@@ -109,5 +140,9 @@ using releases::UpdateCheckRequest;
 using releases::ReleaseArtifact;
 using releases::ReleaseInfo;
 using releases::UpdateCheckResponse;
+
+using submissions::versions::v3::V3_SUBMISSION_CONTRACT_VERSION;
+using submissions::versions::v3::V3SubmissionCreateRequest;
+using submissions::validation_entrypoints::serialize_submission_create_request;
 
 }  // namespace vxl_shared::contracts

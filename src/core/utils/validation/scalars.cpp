@@ -1041,7 +1041,8 @@ bool validate_literal(Run& run, const Value& in, const Value& expected) {
   if (expected.is_enum()) {
     const auto& m = expected.as_enum();
     if (in.is_enum()) {
-      ok = in.as_enum().type == m.type && in.as_enum().index == m.index;
+      // A member of another str-valued enumeration equal to the expected one (its text) matches too.
+      ok = (in.as_enum().type == m.type && in.as_enum().index == m.index) || (m.value().is_text() && in == expected);
     } else if (in.is_text() && m.value().is_text()) {
       ok = in.as_text() == m.value().as_text();
     }
@@ -1069,7 +1070,8 @@ bool validate_literal(Run& run, const Value& in, const Value& expected) {
 bool literal_matches(const Value& in, const Value& expected) {
   if (expected.is_enum()) {
     const auto& m = expected.as_enum();
-    if (in.is_enum()) return in.as_enum().type == m.type && in.as_enum().index == m.index;
+    if (in.is_enum())
+      return (in.as_enum().type == m.type && in.as_enum().index == m.index) || (m.value().is_text() && in == expected);
     return in.is_text() && m.value().is_text() && in.as_text() == m.value().as_text();
   }
   if (expected.is_int()) return in.is_int() && in == expected;
