@@ -51,6 +51,7 @@
 #include "core/utils/validation.hpp"
 #include "core/utils/value.hpp"
 #include "vxl_shared/contracts/catalog/validation.hpp"
+#include "vxl_shared/contracts/submissions/versions/detail/wire_measurements.hpp"
 #include "vxl_shared/core/validation/tools.hpp"
 
 namespace vxl_shared::contracts::submissions::versions::v3::models {
@@ -112,36 +113,10 @@ namespace vschema = ::core::utils::validation;
 namespace detail {
 
 using ::core::utils::value::Uuid;
-using Policy = ::vxl_shared::contracts::catalog::validation::CatalogValidationPolicy;
-using ::vxl_shared::contracts::catalog::validation::policy_limit;
-namespace tools = ::vxl_shared::core::validation::tools;
 
-// The measurement types: the shared value type and one policy range check.
-inline constexpr auto Length = vschema::then(
-    tools::ParsedFloat, tools::in_policy_range<Policy>(&policy_limit<&Policy::min_length_in>,
-                                                       &policy_limit<&Policy::max_length_in>, "Overall Length"));
-inline constexpr auto Weight = vschema::then(
-    tools::ParsedFloat,
-    tools::in_policy_range<Policy>(&policy_limit<&Policy::min_weight_gr>, &policy_limit<&Policy::max_weight_gr>, "Weight"));
-inline constexpr auto Gpi = vschema::then(
-    tools::ParsedFloat,
-    tools::in_policy_range<Policy>(&policy_limit<&Policy::min_gpi>, &policy_limit<&Policy::max_gpi>, "Shaft GPI"));
-inline constexpr auto OptionalLength = vschema::then(
-    tools::OptionalParsedFloat, tools::in_policy_range<Policy>(&policy_limit<&Policy::min_length_in>,
-                                                               &policy_limit<&Policy::max_length_in>, "Overall Length"));
-inline constexpr auto OptionalExternalLength = vschema::then(
-    tools::OptionalParsedFloat,
-    tools::in_policy_range<Policy>(&policy_limit<&Policy::min_external_length_in>,
-                                   &policy_limit<&Policy::max_external_length_in>, "External Length"));
-inline constexpr auto OptionalCenterOfGravity = vschema::then(
-    tools::OptionalParsedFloat,
-    tools::in_policy_range<Policy>(&policy_limit<&Policy::min_center_of_gravity>,
-                                   &policy_limit<&Policy::max_center_of_gravity>, "Center of Gravity"));
-inline constexpr auto OptionalWeightLocation = vschema::then(
-    tools::OptionalParsedFloat,
-    tools::in_policy_range<Policy>(&policy_limit<&Policy::min_weight_loc_in>, &policy_limit<&Policy::max_weight_loc_in>,
-                                   "Weight Location"));
-inline constexpr auto Diameter = tools::OptionalNonNegativeParsedFloat;
+// The measurement types every version shares: the shared value types and
+// one policy range check each.
+using namespace ::vxl_shared::contracts::submissions::versions::detail::wire_measurements;
 
 // The field rules of version 3 (ValueError on refusal).
 std::optional<std::string> normalize_fit_size(std::optional<std::string> value);
