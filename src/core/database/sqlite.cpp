@@ -218,4 +218,16 @@ std::string_view Statement::column_bytes_view(int index) const {
   return std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(size));
 }
 
+std::string_view Statement::column_text_view(int index) const {
+  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+  if (data == nullptr) return {};
+  return std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index)));
+}
+
+std::string_view Statement::column_blob_view(int index) const {
+  const void* data = sqlite3_column_blob(stmt_, index);
+  if (data == nullptr) return {};
+  return std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index)));
+}
+
 }  // namespace core::database::sqlite

@@ -81,6 +81,10 @@ class Statement {
   // The bytes of a TEXT or BLOB value without a copy, valid until the next
   // step, reset or column call on this column.
   std::string_view column_bytes_view(int index) const;
+  // The same for a value known to be TEXT (column_text_view) or BLOB
+  // (column_blob_view), with no type query.
+  std::string_view column_text_view(int index) const;
+  std::string_view column_blob_view(int index) const;
 
  private:
   void check(int rc) const;

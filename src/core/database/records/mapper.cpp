@@ -278,7 +278,7 @@ const Datum& none_datum() {
 Record::Record(const Mapper& mapper)
     : mapper_(&mapper),
       values_(mapper.attributes().size()),
-      loaded_(mapper.attributes().size(), false),
+      loaded_(mapper.attributes().size()),
       relations_(mapper.relationship_slot_count()) {
   if (mapper.polymorphic_identity() && mapper.discriminator()) {
     values_[mapper.discriminator()->slot] = *mapper.polymorphic_identity();

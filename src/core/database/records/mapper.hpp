@@ -333,7 +333,34 @@ class Record : public std::enable_shared_from_this<Record>, public utils::value:
     changes_.clear();
     committed_.clear();
   }
-  std::vector<bool> loaded_{};
+  // One flag per attribute slot, the first 64 held in the record itself.
+  class SlotFlags {
+   public:
+    class Ref {
+     public:
+      Ref(std::uint64_t& word, std::uint64_t bit) noexcept : word_(&word), bit_(bit) {}
+      operator bool() const noexcept { return (*word_ & bit_) != 0; }
+      Ref& operator=(bool on) noexcept {
+        *word_ = on ? (*word_ | bit_) : (*word_ & ~bit_);
+        return *this;
+      }
+
+     private:
+      std::uint64_t* word_;
+      std::uint64_t bit_;
+    };
+    SlotFlags() = default;
+    explicit SlotFlags(std::size_t count) : more_(count > 64 ? (count - 1) / 64 : 0, 0) {}
+    bool operator[](std::size_t i) const noexcept { return (word(i) >> (i % 64) & 1) != 0; }
+    Ref operator[](std::size_t i) noexcept { return Ref(word(i), std::uint64_t{1} << (i % 64)); }
+
+   private:
+    std::uint64_t& word(std::size_t i) noexcept { return i < 64 ? first_ : more_[i / 64 - 1]; }
+    const std::uint64_t& word(std::size_t i) const noexcept { return i < 64 ? first_ : more_[i / 64 - 1]; }
+    std::uint64_t first_ = 0;
+    std::vector<std::uint64_t> more_{};
+  };
+  SlotFlags loaded_{};
   std::vector<std::size_t> changed_relations_{};              // assigned since the last flush
   std::vector<std::pair<std::size_t, RecordPtr>> removed_{};  // left a collection since then
   std::vector<RelSlot> relations_{};

@@ -38,33 +38,6 @@ SqlValue read_column(const sqlite::Statement& st, int i) {
   }
 }
 
-SqlView view_column(const sqlite::Statement& st, int i) {
-  switch (st.column_type(i)) {
-    case sqlite::ColumnType::integer: return st.column_int64(i);
-    case sqlite::ColumnType::real: return st.column_double(i);
-    case sqlite::ColumnType::text: return st.column_bytes_view(i);
-    case sqlite::ColumnType::blob: return BlobView{st.column_bytes_view(i)};
-    default: return std::monostate{};
-  }
-}
-
-// Reads into a kept value, reusing its buffer.
-void read_into(const sqlite::Statement& st, int i, SqlValue& out) {
-  switch (st.column_type(i)) {
-    case sqlite::ColumnType::integer: out = st.column_int64(i); return;
-    case sqlite::ColumnType::real: out = st.column_double(i); return;
-    case sqlite::ColumnType::text:
-      if (auto* t = std::get_if<std::string>(&out)) t->assign(st.column_bytes_view(i));
-      else out = std::string(st.column_bytes_view(i));
-      return;
-    case sqlite::ColumnType::blob:
-      if (auto* b = std::get_if<Blob>(&out)) b->bytes.assign(st.column_bytes_view(i));
-      else out = Blob{std::string(st.column_bytes_view(i))};
-      return;
-    default: out = std::monostate{};
-  }
-}
-
 void bind_all(sqlite::Statement& st, const std::vector<SqlValue>& params) {
   for (std::size_t i = 0; i < params.size(); ++i) {
     const int n = static_cast<int>(i + 1);
@@ -197,96 +170,137 @@ struct Session::Impl {
   }
 
   // ---------------------------------------------------------------- loading
-  using Positions = std::vector<int>;  // per attribute slot: result column, or -1
+  // How a row fills a record of one mapper: per loaded attribute slot, its
+  // result column (counted within the entity's columns) and its type.
+  struct FillStep {
+    std::size_t slot;
+    std::size_t column;
+    const ColumnType* type;
+  };
+  using Plan = std::vector<FillStep>;
 
-  static Positions positions(const LoadShape& shape, const Mapper& m, int offset) {
-    Positions pos(m.attributes().size(), -1);
+  static Plan plan(const LoadShape& shape, const Mapper& m) {
+    Plan out;
+    out.reserve(m.attributes().size());
     for (const auto& a : m.attributes())
       for (const auto& ref : a.columns) {
-        if (pos[a.slot] >= 0) break;
-        for (std::size_t i = 0; i < shape.columns.size(); ++i)
-          if (shape.columns[i].first.table == ref.table && shape.columns[i].second == ref.index) {
-            pos[a.slot] = offset + static_cast<int>(i);
-            break;
-          }
+        const auto it = std::find_if(shape.columns.begin(), shape.columns.end(), [&](const auto& c) {
+          return c.first.table == ref.table && c.second == ref.index;
+        });
+        if (it == shape.columns.end()) continue;
+        out.push_back({a.slot, static_cast<std::size_t>(it - shape.columns.begin()), a.expression().column().type.get()});
+        break;
       }
-    return pos;
+    return out;
   }
 
   struct EntityReader {
     const Mapper* mapper;
     LoadShape shape;
     int offset = 0;
-    std::vector<int> pk;  // result columns of the base key
+    std::vector<std::size_t> pk;  // entity columns of the base key
+    int discriminator = -1;       // entity column of the discriminator
+    std::vector<std::pair<const Mapper*, Plan>> plans;  // the own mapper's first
+    std::vector<SqlView> row;     // the entity's columns of the current row
     std::vector<SqlValue> probe;  // the key buffer, kept between rows
-    int discriminator = -1;
-    std::map<const Mapper*, Positions> cache;
   };
 
   static EntityReader reader(const Mapper& m, bool polymorphic, const Alias* alias, int offset) {
-    EntityReader r{&m, load_shape(m, polymorphic, alias), offset, {}, {}, -1, {}};
-    Positions base = positions(r.shape, m, offset);
-    for (const auto* a : m.primary_key()) r.pk.push_back(base[a->slot]);
-    if (m.discriminator()) r.discriminator = base[m.discriminator()->slot];
-    r.cache.emplace(&m, std::move(base));
+    EntityReader r{&m, load_shape(m, polymorphic, alias), offset, {}, -1, {}, {}, {}};
+    Plan own = plan(r.shape, m);
+    auto column_of = [&](std::size_t slot) -> int {
+      for (const auto& step : own)
+        if (step.slot == slot) return static_cast<int>(step.column);
+      return -1;
+    };
+    for (const auto* a : m.primary_key()) {
+      const int c = column_of(a->slot);
+      if (c < 0) throw ArgumentError("The columns of " + m.class_name() + " leave out its primary key");
+      r.pk.push_back(static_cast<std::size_t>(c));
+    }
+    if (m.discriminator()) r.discriminator = column_of(m.discriminator()->slot);
+    r.plans.emplace_back(&m, std::move(own));
+    r.row.resize(r.shape.columns.size());
     return r;
   }
 
-  static void fill(Record& rec, const Positions& pos, const sqlite::Statement& st, bool only_unloaded) {
-    const auto& attrs = rec.mapper_->attributes();
-    for (const auto& a : attrs) {
-      const int p = pos[a.slot];
-      if (p < 0) continue;
-      if (only_unloaded && rec.loaded_[a.slot]) continue;
-      const SqlView v = view_column(st, p);
-      const ColumnTypePtr& type = a.expression().column().type;
-      if (std::holds_alternative<std::monostate>(v)) rec.values_[a.slot] = std::monostate{};
-      else rec.values_[a.slot] = type->result_view(v);
-      rec.loaded_[a.slot] = true;
+  static const Plan& plan_for(EntityReader& er, const Mapper* m) {
+    for (const auto& [mapper, p] : er.plans)
+      if (mapper == m) return p;
+    return er.plans.emplace_back(m, plan(er.shape, *m)).second;
+  }
+
+  // A stored value seen in place: one type query and one read per column.
+  static SqlView view_column(const sqlite::Statement& st, int i) {
+    switch (st.column_type(i)) {
+      case sqlite::ColumnType::integer: return st.column_int64(i);
+      case sqlite::ColumnType::real: return st.column_double(i);
+      case sqlite::ColumnType::text: return st.column_text_view(i);
+      case sqlite::ColumnType::blob: return BlobView{st.column_blob_view(i)};
+      default: return std::monostate{};
+    }
+  }
+
+  // Into a kept value, reusing its buffer.
+  static void store_into(const SqlView& v, SqlValue& out) {
+    if (const auto* t = std::get_if<std::string_view>(&v)) {
+      if (auto* kept = std::get_if<std::string>(&out)) kept->assign(*t);
+      else out = std::string(*t);
+    } else if (const auto* b = std::get_if<BlobView>(&v)) {
+      if (auto* kept = std::get_if<Blob>(&out)) kept->bytes.assign(b->bytes);
+      else out = Blob{std::string(b->bytes)};
+    } else if (const auto* i = std::get_if<std::int64_t>(&v)) {
+      out = *i;
+    } else if (const auto* f = std::get_if<double>(&v)) {
+      out = *f;
+    } else {
+      out = std::monostate{};
+    }
+  }
+
+  static void fill(Record& rec, const Plan& plan, const std::vector<SqlView>& row, bool only_unloaded) {
+    for (const FillStep& step : plan) {
+      if (only_unloaded && rec.loaded_[step.slot]) continue;
+      const SqlView& v = row[step.column];
+      if (std::holds_alternative<std::monostate>(v)) rec.values_[step.slot] = std::monostate{};
+      else rec.values_[step.slot] = step.type->result_view(v);
+      rec.loaded_[step.slot] = true;
     }
   }
 
   static RecordPtr instance(Session& s, EntityReader& er, const sqlite::Statement& st) {
+    for (std::size_t c = 0; c < er.row.size(); ++c) er.row[c] = view_column(st, er.offset + static_cast<int>(c));
     auto& key = er.probe;
     key.resize(er.pk.size());
     bool all_null = true;
     for (std::size_t k = 0; k < er.pk.size(); ++k) {
-      read_into(st, er.pk[k], key[k]);
+      store_into(er.row[er.pk[k]], key[k]);
       if (!is_null(key[k])) all_null = false;
     }
     if (all_null) return nullptr;
     const Mapper* concrete = er.mapper;
     if (er.discriminator >= 0) {
-      const SqlValue d = read_column(st, er.discriminator);
-      if (const auto* text = std::get_if<std::string>(&d)) {
+      if (const auto* text = std::get_if<std::string_view>(&er.row[static_cast<std::size_t>(er.discriminator)])) {
         const Mapper* m = er.mapper->base().mapper_for_identity(*text);
-        if (!m) throw InvalidRequestError("No such polymorphic_identity '" + *text + "' is defined");
+        if (!m) throw InvalidRequestError("No such polymorphic_identity '" + std::string(*text) + "' is defined");
         if (m->isa(*er.mapper)) concrete = m;
       }
     }
     const Mapper& base = er.mapper->base();
-    auto pos_it = er.cache.find(concrete);
-    if (pos_it == er.cache.end()) pos_it = er.cache.emplace(concrete, positions(er.shape, *concrete, er.offset)).first;
-    // One lookup: the entry is made at once and filled when the record is new.
-    auto [it, inserted] = s.identity_map_.try_emplace(Session::IdentityKey{&base, &key}, nullptr);
-    if (!inserted) {
-      fill(*it->second, pos_it->second, st, true);
-      return it->second;
+    const Plan& p = plan_for(er, concrete);
+    const std::size_t h = IdentityMap::hash(&base, key);
+    if (const RecordPtr* held = s.identity_map_.find(&base, key, h)) {
+      fill(**held, p, er.row, true);
+      return *held;
     }
-    RecordPtr rec;
-    try {
-      rec = concrete->make_record();
-      fill(*rec, pos_it->second, st, false);
-    } catch (...) {
-      s.identity_map_.erase(it);
-      throw;
-    }
+    // Filled before it is held: a refused value leaves the map as it was.
+    RecordPtr rec = concrete->make_record();
+    fill(*rec, p, er.row, false);
     rec->session_ = &s;
     rec->status_ = RecordStatus::persistent;
     rec->identity_ = key;
     rec->order_ = ++s.order_counter_;
-    it->first.values = &rec->identity_;
-    it->second = rec;
+    s.identity_map_.insert(rec, h);
     return rec;
   }
 
@@ -438,9 +452,8 @@ struct Session::Impl {
           continue;
         }
         if (by_pk) {
-          auto it = s.identity_map_.find(Session::IdentityKey{&target.base(), &key});
-          if (it != s.identity_map_.end()) {
-            RecordAccess::put_one(*r, rel, it->second);
+          if (const RecordPtr* held = s.identity_map_.find(&target.base(), key)) {
+            RecordAccess::put_one(*r, rel, *held);
             continue;
           }
         }
@@ -752,11 +765,7 @@ struct Session::Impl {
         if (!r->loaded_[i]) r->loaded_[i] = true;
       r->identity_ = identity_of(*r);
       r->clear_changes();
-      const Session::IdentityKey key{&r->mapper_->base(), &r->identity_};
-      if (!s.identity_map_.emplace(key, r).second) {
-        s.identity_map_.erase(key);
-        s.identity_map_.emplace(key, r);
-      }
+      s.identity_map_.assign(r);
       tx.new_.push_back(r);
     }
     for (const auto& r : s.touched_) {
@@ -766,7 +775,7 @@ struct Session::Impl {
     }
     for (const auto& d : s.deleting_) {
       d->status_ = RecordStatus::deleted;
-      s.identity_map_.erase(Session::IdentityKey{&d->mapper_->base(), &d->identity_});
+      s.identity_map_.erase(&d->mapper_->base(), d->identity_);
       tx.deleted_.push_back(d);
     }
     for (auto* list : {&s.pending_, &s.touched_, &s.deleting_})
@@ -808,10 +817,7 @@ struct Session::Impl {
     for (auto& r : s.pending_) gone.push_back(r);
     for (auto& r : gone) {
       if (r->session_ != &s) continue;
-      if (!r->identity_.empty()) {
-        auto it = s.identity_map_.find(Session::IdentityKey{&r->mapper_->base(), &r->identity_});
-        if (it != s.identity_map_.end() && it->second == r) s.identity_map_.erase(it);
-      }
+      if (!r->identity_.empty()) s.identity_map_.erase(&r->mapper_->base(), r->identity_, r.get());
       r->identity_.clear();
       detach(s, *r, RecordStatus::transient);
       erase_ptr(s.touched_, r.get());
@@ -823,8 +829,7 @@ struct Session::Impl {
       if (r->identity_.empty()) continue;
       r->session_ = &s;
       r->status_ = RecordStatus::persistent;
-      s.identity_map_.erase(Session::IdentityKey{&r->mapper_->base(), &r->identity_});
-      s.identity_map_.emplace(Session::IdentityKey{&r->mapper_->base(), &r->identity_}, r);
+      s.identity_map_.assign(r);
     }
     s.deleting_.clear();
     std::vector<RecordPtr> to_expire;
@@ -833,7 +838,7 @@ struct Session::Impl {
       for (auto& r : s.touched_) to_expire.push_back(r);
       for (auto& r : revived) to_expire.push_back(r);
     } else {
-      for (auto& [key, r] : s.identity_map_) to_expire.push_back(r);
+      s.identity_map_.for_each([&](const RecordPtr& r) { to_expire.push_back(r); });
     }
     for (auto& r : to_expire)
       if (r->session_ == &s) expire(*r);
@@ -904,20 +909,98 @@ void Transaction::rollback() {
   s.stack_.pop_back();
 }
 
-// ------------------------------------------------------------------ Session
+// ------------------------------------------------------------- IdentityMap
 
-Session::IdentityKey::IdentityKey(const Mapper* m, const std::vector<SqlValue>* v) : mapper(m), values(v), hash(0) {
-  std::size_t h = std::hash<const void*>{}(m);
-  for (const SqlValue& value : *v) {
-    std::size_t x = 0;
+std::size_t Session::IdentityMap::hash(const Mapper* base, const std::vector<SqlValue>& key) noexcept {
+  std::uint64_t h = static_cast<std::uint64_t>(std::hash<const void*>{}(base));
+  for (const SqlValue& value : key) {
+    std::uint64_t x = 0;
     if (const auto* b = std::get_if<Blob>(&value)) x = std::hash<std::string_view>{}(b->bytes);
     else if (const auto* t = std::get_if<std::string>(&value)) x = std::hash<std::string_view>{}(*t);
-    else if (const auto* i = std::get_if<std::int64_t>(&value)) x = std::hash<std::int64_t>{}(*i);
+    else if (const auto* i = std::get_if<std::int64_t>(&value)) x = static_cast<std::uint64_t>(*i);
     else if (const auto* d = std::get_if<double>(&value)) x = std::hash<double>{}(*d);
     h ^= x + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
   }
-  hash = h;
+  // The probe starts at the low bits: mix every bit into them.
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return static_cast<std::size_t>(h);
 }
+
+std::size_t Session::IdentityMap::locate(const Mapper* base, const std::vector<SqlValue>& key, std::size_t h) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (!slot.record) return i;
+    if (slot.hash == h && &slot.record->mapper_->base() == base && slot.record->identity_ == key) return i;
+  }
+}
+
+const RecordPtr* Session::IdentityMap::find(const Mapper* base, const std::vector<SqlValue>& key, std::size_t h) const {
+  if (size_ == 0) return nullptr;
+  const Slot& slot = slots_[locate(base, key, h)];
+  return slot.record ? &slot.record : nullptr;
+}
+
+void Session::IdentityMap::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.clear();
+  slots_.resize(old.empty() ? 64 : old.size() * 2);
+  const std::size_t mask = slots_.size() - 1;
+  for (auto& slot : old) {
+    if (!slot.record) continue;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].record) i = (i + 1) & mask;
+    slots_[i] = std::move(slot);
+  }
+}
+
+bool Session::IdentityMap::insert(const RecordPtr& record, std::size_t h) {
+  // At most half full, so that probes stay short.
+  if (2 * (size_ + 1) > slots_.size()) grow();
+  Slot& slot = slots_[locate(&record->mapper_->base(), record->identity_, h)];
+  if (slot.record) return false;
+  slot.hash = h;
+  slot.record = record;
+  ++size_;
+  return true;
+}
+
+void Session::IdentityMap::assign(const RecordPtr& record) {
+  const Mapper* base = &record->mapper_->base();
+  const std::size_t h = hash(base, record->identity_);
+  if (insert(record, h)) return;
+  slots_[locate(base, record->identity_, h)].record = record;
+}
+
+void Session::IdentityMap::erase(const Mapper* base, const std::vector<SqlValue>& key, const Record* only) {
+  if (size_ == 0) return;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = locate(base, key, hash(base, key));
+  if (!slots_[i].record || (only && slots_[i].record.get() != only)) return;
+  slots_[i] = Slot{};
+  --size_;
+  // Moves back every later entry of the run that the hole would cut off
+  // from its home slot.
+  for (std::size_t j = (i + 1) & mask; slots_[j].record; j = (j + 1) & mask) {
+    const std::size_t home = slots_[j].hash & mask;
+    const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+    if (stays) continue;
+    slots_[i] = std::move(slots_[j]);
+    slots_[j] = Slot{};
+    i = j;
+  }
+}
+
+void Session::IdentityMap::clear() noexcept {
+  slots_.clear();
+  size_ = 0;
+}
+
+// ------------------------------------------------------------------ Session
 
 Session::Session(sqlite::Connection& connection, std::shared_ptr<const ExecuteHooks> hooks)
     : connection_(std::shared_ptr<sqlite::Connection>(std::shared_ptr<void>(), &connection)), hooks_(std::move(hooks)) {}
@@ -960,8 +1043,7 @@ RecordPtr Session::get(const Mapper& mapper, const std::vector<Datum>& key) {
                               "columns are " + std::to_string(pk.size()));
   std::vector<SqlValue> stored;
   for (std::size_t i = 0; i < key.size(); ++i) stored.push_back(Impl::bound(mapper, pk[i]->slot, key[i]));
-  auto it = identity_map_.find(IdentityKey{&mapper.base(), &stored});
-  if (it != identity_map_.end()) return it->second->mapper().isa(mapper) ? it->second : nullptr;
+  if (const RecordPtr* held = identity_map_.find(&mapper.base(), stored)) return (*held)->mapper().isa(mapper) ? *held : nullptr;
   Select sel = Select::records(mapper);
   for (std::size_t i = 0; i < key.size(); ++i) sel = sel.where(Impl::equals_stored(pk[i]->expression(), stored[i]));
   auto found = Impl::records_of(*this, sel, true);
@@ -974,13 +1056,11 @@ void Session::add(const RecordPtr& record) {
   if (record->session_)
     throw InvalidRequestError("Object '" + record->instance_str() + "' is already attached to another session");
   if (!record->identity_.empty() && record->status_ != RecordStatus::transient) {
-    const IdentityKey key{&record->mapper_->base(), &record->identity_};
-    if (identity_map_.count(key))
+    if (!identity_map_.insert(record))
       throw InvalidRequestError("Can't attach instance " + record->instance_str() +
                                 "; another instance with the same identity key is already present in this session.");
     record->session_ = this;
     record->status_ = RecordStatus::persistent;
-    identity_map_.emplace(key, record);
     if (record->touched_) touched_.push_back(record);
   } else {
     record->session_ = this;
@@ -1059,7 +1139,7 @@ RecordPtr Session::merge(const RecordPtr& given) {
 void Session::expunge(const RecordPtr& record) {
   if (record->session_ != this)
     throw InvalidRequestError("Instance " + record->instance_str() + " is not present in this Session");
-  if (!record->identity_.empty()) identity_map_.erase(IdentityKey{&record->mapper_->base(), &record->identity_});
+  if (!record->identity_.empty()) identity_map_.erase(&record->mapper_->base(), record->identity_);
   erase_ptr(pending_, record.get());
   erase_ptr(touched_, record.get());
   erase_ptr(deleting_, record.get());
@@ -1067,7 +1147,7 @@ void Session::expunge(const RecordPtr& record) {
 }
 
 void Session::expunge_all() {
-  for (auto& [key, r] : identity_map_) Impl::detach(*this, *r, RecordStatus::detached);
+  identity_map_.for_each([&](const RecordPtr& r) { Impl::detach(*this, *r, RecordStatus::detached); });
   for (auto& r : pending_) Impl::detach(*this, *r, RecordStatus::transient);
   identity_map_.clear();
   pending_.clear();
@@ -1083,7 +1163,7 @@ void Session::expire(const RecordPtr& record) {
 }
 
 void Session::expire_all() {
-  for (auto& [key, r] : identity_map_) Impl::expire(*r);
+  identity_map_.for_each([](const RecordPtr& r) { Impl::expire(*r); });
   touched_.clear();
 }
 

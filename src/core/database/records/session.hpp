@@ -198,22 +198,45 @@ class Session {
   bool sqlite_begun_ = false;
   unsigned savepoint_counter_ = 0;
   std::uint64_t order_counter_ = 0;
-  // A key of the identity map: the base mapper and the stored key, which the
-  // record itself holds (or, for a lookup, the caller).
-  struct IdentityKey {
-    IdentityKey(const Mapper* m, const std::vector<SqlValue>* v);
-    const Mapper* mapper;
-    // Repointed, never changed in value, once the record holding it is made.
-    mutable const std::vector<SqlValue>* values;
-    std::size_t hash;
-    friend bool operator==(const IdentityKey& a, const IdentityKey& b) {
-      return a.hash == b.hash && a.mapper == b.mapper && *a.values == *b.values;
+  // The identity map: at most one record per (base mapper, stored key), the
+  // key being the record's own `identity_`. Open addressing with linear
+  // probing over a power-of-two table of (hash, record): a lookup reads the
+  // table and compares keys only on an equal hash.
+  class IdentityMap {
+   public:
+    static std::size_t hash(const Mapper* base, const std::vector<SqlValue>& key) noexcept;
+    // The held record of the key, or nullptr.
+    const RecordPtr* find(const Mapper* base, const std::vector<SqlValue>& key) const {
+      return find(base, key, hash(base, key));
     }
+    const RecordPtr* find(const Mapper* base, const std::vector<SqlValue>& key, std::size_t hash) const;
+    // Holds the record under its identity unless one is held there (false).
+    bool insert(const RecordPtr& record) { return insert(record, hash(&record->mapper().base(), record->identity_)); }
+    bool insert(const RecordPtr& record, std::size_t hash);
+    // Holds the record under its identity, in place of any other.
+    void assign(const RecordPtr& record);
+    // Lets go of the record held under the key (only when it is `only`, if given).
+    void erase(const Mapper* base, const std::vector<SqlValue>& key, const Record* only = nullptr);
+    void clear() noexcept;
+    std::size_t size() const noexcept { return size_; }
+    // Calls `f` with each held record; `f` must not change the map.
+    template <typename F>
+    void for_each(F&& f) const {
+      for (const auto& slot : slots_)
+        if (slot.record) f(slot.record);
+    }
+
+   private:
+    struct Slot {
+      std::size_t hash = 0;
+      RecordPtr record;
+    };
+    std::size_t locate(const Mapper* base, const std::vector<SqlValue>& key, std::size_t hash) const;
+    void grow();
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
   };
-  struct IdentityHash {
-    std::size_t operator()(const IdentityKey& key) const noexcept { return key.hash; }
-  };
-  std::unordered_map<IdentityKey, RecordPtr, IdentityHash> identity_map_;
+  IdentityMap identity_map_;
   std::vector<RecordPtr> pending_;   // added, in add order
   std::vector<RecordPtr> deleting_;  // marked for deletion
   std::vector<RecordPtr> touched_;   // persistent records changed since the last flush

@@ -371,6 +371,51 @@ TEST_F(RecordSession, AQueryKeepsTheValuesOfAHeldRecord) {
   EXPECT_EQ(text(again->get("name")), "Unsaved");
 }
 
+// Enough records for the identity map to grow several times, then gaps left
+// all over it: every held record is still found by its key, every one let go
+// is loaded anew.
+TEST_F(RecordSession, OneRecordPerIdentityThroughGrowthAndRemovals) {
+  constexpr int kCount = 700;
+  {
+    auto s = session();
+    for (int i = 0; i < kCount; ++i) s->add(manufacturer("Maker " + std::to_string(i)));
+    s->commit();
+  }
+  const Mapper& m = mapper("Manufacturer");
+  auto s = session();
+  const auto loaded = s->scalars(Select::records(m));
+  ASSERT_EQ(loaded.size(), static_cast<std::size_t>(kCount));
+  std::vector<Datum> keys;
+  for (const auto& r : loaded) keys.push_back(r->get("uid"));
+  auto let_go = [](int i) { return i % 3 == 0 || i % 7 == 1; };
+  for (int i = 0; i < kCount; ++i)
+    if (let_go(i)) s->expunge(loaded[i]);
+  log_.clear();
+  for (int i = 0; i < kCount; ++i) {
+    SCOPED_TRACE(i);
+    if (let_go(i)) continue;
+    EXPECT_EQ(s->get(m, keys[i]), loaded[i]);
+  }
+  EXPECT_TRUE(log_.empty());  // all from the map
+  for (int i = 0; i < kCount; ++i) {
+    SCOPED_TRACE(i);
+    if (!let_go(i)) continue;
+    const auto again = s->get(m, keys[i]);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, loaded[i]);
+    EXPECT_EQ(text(again->get("name")), text(loaded[i]->get("name")));
+    EXPECT_EQ(s->get(m, keys[i]), again);
+  }
+  // A second query returns the held records, whichever way they came in.
+  const auto reloaded = s->scalars(Select::records(m));
+  ASSERT_EQ(reloaded.size(), loaded.size());
+  for (const auto& r : reloaded) EXPECT_EQ(r, s->get(m, r->get("uid")));
+  for (int i = 0; i < kCount; ++i) {
+    if (let_go(i)) continue;
+    EXPECT_NE(std::find(reloaded.begin(), reloaded.end(), loaded[i]), reloaded.end()) << i;
+  }
+}
+
 TEST_F(RecordSession, EagerLoadingTakesAsManyStatementsForThreeAsForTwoHundred) {
   auto statements_for = [&](int makers) {
     records_test::create_from_declarations(dir_.path("n" + std::to_string(makers) + ".db"));
