@@ -201,12 +201,13 @@ struct Session::Impl {
     std::vector<std::size_t> pk;  // entity columns of the base key
     int discriminator = -1;       // entity column of the discriminator
     std::vector<std::pair<const Mapper*, Plan>> plans;  // the own mapper's first
-    std::vector<SqlView> row;     // the entity's columns of the current row
+    std::vector<sqlite::ColumnValue> columns;  // the entity's columns of the current row
+    std::vector<SqlView> row;                  // the same as the layer sees them
     std::vector<SqlValue> probe;  // the key buffer, kept between rows
   };
 
   static EntityReader reader(const Mapper& m, bool polymorphic, const Alias* alias, int offset) {
-    EntityReader r{&m, load_shape(m, polymorphic, alias), offset, {}, -1, {}, {}, {}};
+    EntityReader r{&m, load_shape(m, polymorphic, alias), offset, {}, -1, {}, {}, {}, {}};
     Plan own = plan(r.shape, m);
     auto column_of = [&](std::size_t slot) -> int {
       for (const auto& step : own)
@@ -220,6 +221,7 @@ struct Session::Impl {
     }
     if (m.discriminator()) r.discriminator = column_of(m.discriminator()->slot);
     r.plans.emplace_back(&m, std::move(own));
+    r.columns.resize(r.shape.columns.size());
     r.row.resize(r.shape.columns.size());
     return r;
   }
@@ -230,13 +232,12 @@ struct Session::Impl {
     return er.plans.emplace_back(m, plan(er.shape, *m)).second;
   }
 
-  // A stored value seen in place: one type query and one read per column.
-  static SqlView view_column(const sqlite::Statement& st, int i) {
-    switch (st.column_type(i)) {
-      case sqlite::ColumnType::integer: return st.column_int64(i);
-      case sqlite::ColumnType::real: return st.column_double(i);
-      case sqlite::ColumnType::text: return st.column_text_view(i);
-      case sqlite::ColumnType::blob: return BlobView{st.column_blob_view(i)};
+  static SqlView as_view(const sqlite::ColumnValue& c) {
+    switch (c.type) {
+      case sqlite::ColumnType::integer: return c.integer;
+      case sqlite::ColumnType::real: return c.real;
+      case sqlite::ColumnType::text: return c.bytes;
+      case sqlite::ColumnType::blob: return BlobView{c.bytes};
       default: return std::monostate{};
     }
   }
@@ -269,7 +270,8 @@ struct Session::Impl {
   }
 
   static RecordPtr instance(Session& s, EntityReader& er, const sqlite::Statement& st) {
-    for (std::size_t c = 0; c < er.row.size(); ++c) er.row[c] = view_column(st, er.offset + static_cast<int>(c));
+    st.read_columns(er.offset, er.columns);
+    for (std::size_t c = 0; c < er.row.size(); ++c) er.row[c] = as_view(er.columns[c]);
     auto& key = er.probe;
     key.resize(er.pk.size());
     bool all_null = true;
@@ -932,40 +934,47 @@ std::size_t Session::IdentityMap::hash(const Mapper* base, const std::vector<Sql
 
 std::size_t Session::IdentityMap::locate(const Mapper* base, const std::vector<SqlValue>& key, std::size_t h) const {
   const std::size_t mask = slots_.size() - 1;
+  const std::uint64_t tag = slot_of(h, 0) & 0xffffffff00000000ULL;
   for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (!slot.record) return i;
-    if (slot.hash == h && &slot.record->mapper_->base() == base && slot.record->identity_ == key) return i;
+    const std::uint64_t slot = slots_[i];
+    if (slot == 0) return i;
+    if ((slot & 0xffffffff00000000ULL) != tag) continue;
+    const Entry& entry = entries_[(slot & 0xffffffffULL) - 1];
+    if (entry.hash == h && &entry.record->mapper_->base() == base && entry.record->identity_ == key) return i;
   }
 }
 
-const RecordPtr* Session::IdentityMap::find(const Mapper* base, const std::vector<SqlValue>& key, std::size_t h) const {
-  if (size_ == 0) return nullptr;
-  const Slot& slot = slots_[locate(base, key, h)];
-  return slot.record ? &slot.record : nullptr;
+std::size_t Session::IdentityMap::slot_holding(std::size_t position) const {
+  const std::size_t mask = slots_.size() - 1;
+  const std::uint64_t wanted = slot_of(entries_[position].hash, position);
+  std::size_t i = entries_[position].hash & mask;
+  while (slots_[i] != wanted) i = (i + 1) & mask;
+  return i;
 }
 
-void Session::IdentityMap::grow() {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.clear();
-  slots_.resize(old.empty() ? 64 : old.size() * 2);
-  const std::size_t mask = slots_.size() - 1;
-  for (auto& slot : old) {
-    if (!slot.record) continue;
-    std::size_t i = slot.hash & mask;
-    while (slots_[i].record) i = (i + 1) & mask;
-    slots_[i] = std::move(slot);
+const RecordPtr* Session::IdentityMap::find(const Mapper* base, const std::vector<SqlValue>& key, std::size_t h) const {
+  if (entries_.empty()) return nullptr;
+  const std::uint64_t slot = slots_[locate(base, key, h)];
+  return slot ? &entries_[(slot & 0xffffffffULL) - 1].record : nullptr;
+}
+
+void Session::IdentityMap::rebuild(std::size_t count) {
+  slots_.assign(count, 0);
+  const std::size_t mask = count - 1;
+  for (std::size_t p = 0; p < entries_.size(); ++p) {
+    std::size_t i = entries_[p].hash & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = slot_of(entries_[p].hash, p);
   }
 }
 
 bool Session::IdentityMap::insert(const RecordPtr& record, std::size_t h) {
   // At most half full, so that probes stay short.
-  if (2 * (size_ + 1) > slots_.size()) grow();
-  Slot& slot = slots_[locate(&record->mapper_->base(), record->identity_, h)];
-  if (slot.record) return false;
-  slot.hash = h;
-  slot.record = record;
-  ++size_;
+  if (2 * (entries_.size() + 1) > slots_.size()) rebuild(slots_.empty() ? 64 : slots_.size() * 2);
+  const std::size_t i = locate(&record->mapper_->base(), record->identity_, h);
+  if (slots_[i] != 0) return false;
+  entries_.push_back(Entry{h, record});
+  slots_[i] = slot_of(h, entries_.size() - 1);
   return true;
 }
 
@@ -973,31 +982,39 @@ void Session::IdentityMap::assign(const RecordPtr& record) {
   const Mapper* base = &record->mapper_->base();
   const std::size_t h = hash(base, record->identity_);
   if (insert(record, h)) return;
-  slots_[locate(base, record->identity_, h)].record = record;
+  entries_[(slots_[locate(base, record->identity_, h)] & 0xffffffffULL) - 1].record = record;
 }
 
 void Session::IdentityMap::erase(const Mapper* base, const std::vector<SqlValue>& key, const Record* only) {
-  if (size_ == 0) return;
+  if (entries_.empty()) return;
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = locate(base, key, hash(base, key));
-  if (!slots_[i].record || (only && slots_[i].record.get() != only)) return;
-  slots_[i] = Slot{};
-  --size_;
-  // Moves back every later entry of the run that the hole would cut off
-  // from its home slot.
-  for (std::size_t j = (i + 1) & mask; slots_[j].record; j = (j + 1) & mask) {
-    const std::size_t home = slots_[j].hash & mask;
+  if (slots_[i] == 0) return;
+  const std::size_t position = (slots_[i] & 0xffffffffULL) - 1;
+  if (only && entries_[position].record.get() != only) return;
+  // The last entry takes the place of the erased one.
+  const std::size_t last = entries_.size() - 1;
+  if (position != last) {
+    slots_[slot_holding(last)] = slot_of(entries_[last].hash, position);
+    entries_[position] = std::move(entries_[last]);
+  }
+  entries_.pop_back();
+  // Moves back every later slot of the run that the hole would cut off from
+  // its home slot.
+  slots_[i] = 0;
+  for (std::size_t j = (i + 1) & mask; slots_[j] != 0; j = (j + 1) & mask) {
+    const std::size_t home = entries_[(slots_[j] & 0xffffffffULL) - 1].hash & mask;
     const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
     if (stays) continue;
-    slots_[i] = std::move(slots_[j]);
-    slots_[j] = Slot{};
+    slots_[i] = slots_[j];
+    slots_[j] = 0;
     i = j;
   }
 }
 
 void Session::IdentityMap::clear() noexcept {
   slots_.clear();
-  size_ = 0;
+  entries_.clear();
 }
 
 // ------------------------------------------------------------------ Session

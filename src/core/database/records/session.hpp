@@ -199,9 +199,10 @@ class Session {
   unsigned savepoint_counter_ = 0;
   std::uint64_t order_counter_ = 0;
   // The identity map: at most one record per (base mapper, stored key), the
-  // key being the record's own `identity_`. Open addressing with linear
-  // probing over a power-of-two table of (hash, record): a lookup reads the
-  // table and compares keys only on an equal hash.
+  // key being the record's own `identity_`. The records lie in a dense list
+  // in the order they came in; an index of 8-byte slots (part of the hash,
+  // position in the list) finds them by open addressing with linear probing,
+  // so a lookup reads a small table and compares keys only on an equal hash.
   class IdentityMap {
    public:
     static std::size_t hash(const Mapper* base, const std::vector<SqlValue>& key) noexcept;
@@ -218,23 +219,29 @@ class Session {
     // Lets go of the record held under the key (only when it is `only`, if given).
     void erase(const Mapper* base, const std::vector<SqlValue>& key, const Record* only = nullptr);
     void clear() noexcept;
-    std::size_t size() const noexcept { return size_; }
+    std::size_t size() const noexcept { return entries_.size(); }
     // Calls `f` with each held record; `f` must not change the map.
     template <typename F>
     void for_each(F&& f) const {
-      for (const auto& slot : slots_)
-        if (slot.record) f(slot.record);
+      for (const auto& entry : entries_) f(entry.record);
     }
 
    private:
-    struct Slot {
-      std::size_t hash = 0;
+    struct Entry {
+      std::size_t hash;
       RecordPtr record;
     };
+    // A slot: the hash's high half, and the entry's position plus one (0: empty).
+    static std::uint64_t slot_of(std::size_t hash, std::size_t position) noexcept {
+      return (static_cast<std::uint64_t>(hash) & 0xffffffff00000000ULL) | (position + 1);
+    }
+    // The slot of the key's entry, or of the empty slot where it would go.
     std::size_t locate(const Mapper* base, const std::vector<SqlValue>& key, std::size_t hash) const;
-    void grow();
-    std::vector<Slot> slots_;
-    std::size_t size_ = 0;
+    // The slot that holds the entry at `position`.
+    std::size_t slot_holding(std::size_t position) const;
+    void rebuild(std::size_t slots);
+    std::vector<std::uint64_t> slots_;
+    std::vector<Entry> entries_;
   };
   IdentityMap identity_map_;
   std::vector<RecordPtr> pending_;   // added, in add order
