@@ -75,6 +75,10 @@ class Statement {
   Statement& bind(int index, std::string_view text);
   Statement& bind_blob(int index, std::string_view bytes);
   Statement& bind_null(int index);
+  // Text and bytes bound in place, not copied: they must stay unchanged until
+  // the statement is reset (which also clears the bindings).
+  Statement& bind_in_place(int index, std::string_view text);
+  Statement& bind_blob_in_place(int index, std::string_view bytes);
 
   // Runs to the next row: true when a row is available, false when done.
   bool step();

@@ -38,6 +38,8 @@ SqlValue read_column(const sqlite::Statement& st, int i) {
   }
 }
 
+// Text and bytes are bound in place: the parameters outlive the statement's
+// use, which ends with its reset.
 void bind_all(sqlite::Statement& st, const std::vector<SqlValue>& params) {
   for (std::size_t i = 0; i < params.size(); ++i) {
     const int n = static_cast<int>(i + 1);
@@ -47,8 +49,8 @@ void bind_all(sqlite::Statement& st, const std::vector<SqlValue>& params) {
       void operator()(std::monostate) const { st.bind_null(n); }
       void operator()(std::int64_t v) const { st.bind(n, v); }
       void operator()(double v) const { st.bind(n, v); }
-      void operator()(const std::string& v) const { st.bind(n, std::string_view(v)); }
-      void operator()(const Blob& v) const { st.bind_blob(n, v.bytes); }
+      void operator()(const std::string& v) const { st.bind_in_place(n, v); }
+      void operator()(const Blob& v) const { st.bind_blob_in_place(n, v.bytes); }
     };
     std::visit(V{st, n}, params[i]);
   }
@@ -291,12 +293,15 @@ struct Session::Impl {
     const Mapper& base = er.mapper->base();
     const Plan& p = plan_for(er, concrete);
     const std::size_t h = IdentityMap::hash(&base, key);
+    // The new record is made while the map's slot is on its way, and dropped
+    // when the map holds one.
+    s.identity_map_.prefetch(h);
+    RecordPtr rec = concrete->make_record();
     if (const RecordPtr* held = s.identity_map_.find(&base, key, h)) {
       fill(**held, p, er.row, true);
       return *held;
     }
     // Filled before it is held: a refused value leaves the map as it was.
-    RecordPtr rec = concrete->make_record();
     fill(*rec, p, er.row, false);
     rec->session_ = &s;
     rec->status_ = RecordStatus::persistent;

@@ -211,6 +211,10 @@ class Session {
       return find(base, key, hash(base, key));
     }
     const RecordPtr* find(const Mapper* base, const std::vector<SqlValue>& key, std::size_t hash) const;
+    // Starts fetching the slot a lookup of the hash reads first.
+    void prefetch(std::size_t hash) const noexcept {
+      if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    }
     // Holds the record under its identity unless one is held there (false).
     bool insert(const RecordPtr& record) { return insert(record, hash(&record->mapper().base(), record->identity_)); }
     bool insert(const RecordPtr& record, std::size_t hash);
