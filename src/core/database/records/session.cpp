@@ -205,7 +205,7 @@ struct Session::Impl {
     std::vector<std::pair<const Mapper*, Plan>> plans;  // the own mapper's first
     std::vector<sqlite::ColumnValue> columns;  // the entity's columns of the current row
     std::vector<SqlView> row;                  // the same as the layer sees them
-    std::vector<SqlValue> probe;  // the key buffer, kept between rows
+    detail::StoredKey probe;      // the key buffer, kept between rows
   };
 
   static EntityReader reader(const Mapper& m, bool polymorphic, const Alias* alias, int offset) {
@@ -244,23 +244,6 @@ struct Session::Impl {
     }
   }
 
-  // Into a kept value, reusing its buffer.
-  static void store_into(const SqlView& v, SqlValue& out) {
-    if (const auto* t = std::get_if<std::string_view>(&v)) {
-      if (auto* kept = std::get_if<std::string>(&out)) kept->assign(*t);
-      else out = std::string(*t);
-    } else if (const auto* b = std::get_if<BlobView>(&v)) {
-      if (auto* kept = std::get_if<Blob>(&out)) kept->bytes.assign(b->bytes);
-      else out = Blob{std::string(b->bytes)};
-    } else if (const auto* i = std::get_if<std::int64_t>(&v)) {
-      out = *i;
-    } else if (const auto* f = std::get_if<double>(&v)) {
-      out = *f;
-    } else {
-      out = std::monostate{};
-    }
-  }
-
   static void fill(Record& rec, const Plan& plan, const std::vector<SqlView>& row, bool only_unloaded) {
     for (const FillStep& step : plan) {
       if (only_unloaded && rec.loaded_[step.slot]) continue;
@@ -275,11 +258,12 @@ struct Session::Impl {
     st.read_columns(er.offset, er.columns);
     for (std::size_t c = 0; c < er.row.size(); ++c) er.row[c] = as_view(er.columns[c]);
     auto& key = er.probe;
-    key.resize(er.pk.size());
+    key.clear();
     bool all_null = true;
-    for (std::size_t k = 0; k < er.pk.size(); ++k) {
-      store_into(er.row[er.pk[k]], key[k]);
-      if (!is_null(key[k])) all_null = false;
+    for (std::size_t column : er.pk) {
+      const SqlView& v = er.row[column];
+      key.append(v);
+      if (!std::holds_alternative<std::monostate>(v)) all_null = false;
     }
     if (all_null) return nullptr;
     const Mapper* concrete = er.mapper;
@@ -459,7 +443,7 @@ struct Session::Impl {
           continue;
         }
         if (by_pk) {
-          if (const RecordPtr* held = s.identity_map_.find(&target.base(), key)) {
+          if (const RecordPtr* held = s.identity_map_.find(&target.base(), detail::StoredKey(key))) {
             RecordAccess::put_one(*r, rel, *held);
             continue;
           }
@@ -770,7 +754,7 @@ struct Session::Impl {
       r->status_ = RecordStatus::persistent;
       for (std::size_t i = 0; i < r->values_.size(); ++i)
         if (!r->loaded_[i]) r->loaded_[i] = true;
-      r->identity_ = identity_of(*r);
+      r->identity_ = detail::StoredKey(identity_of(*r));
       r->clear_changes();
       s.identity_map_.assign(r);
       tx.new_.push_back(r);
@@ -918,16 +902,9 @@ void Transaction::rollback() {
 
 // ------------------------------------------------------------- IdentityMap
 
-std::size_t Session::IdentityMap::hash(const Mapper* base, const std::vector<SqlValue>& key) noexcept {
+std::size_t Session::IdentityMap::hash(const Mapper* base, const detail::StoredKey& key) noexcept {
   std::uint64_t h = static_cast<std::uint64_t>(std::hash<const void*>{}(base));
-  for (const SqlValue& value : key) {
-    std::uint64_t x = 0;
-    if (const auto* b = std::get_if<Blob>(&value)) x = std::hash<std::string_view>{}(b->bytes);
-    else if (const auto* t = std::get_if<std::string>(&value)) x = std::hash<std::string_view>{}(*t);
-    else if (const auto* i = std::get_if<std::int64_t>(&value)) x = static_cast<std::uint64_t>(*i);
-    else if (const auto* d = std::get_if<double>(&value)) x = std::hash<double>{}(*d);
-    h ^= x + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-  }
+  h ^= static_cast<std::uint64_t>(std::hash<std::string_view>{}(key.bytes())) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
   // The probe starts at the low bits: mix every bit into them.
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdULL;
@@ -937,7 +914,7 @@ std::size_t Session::IdentityMap::hash(const Mapper* base, const std::vector<Sql
   return static_cast<std::size_t>(h);
 }
 
-std::size_t Session::IdentityMap::locate(const Mapper* base, const std::vector<SqlValue>& key, std::size_t h) const {
+std::size_t Session::IdentityMap::locate(const Mapper* base, const detail::StoredKey& key, std::size_t h) const {
   const std::size_t mask = slots_.size() - 1;
   const std::uint64_t tag = slot_of(h, 0) & 0xffffffff00000000ULL;
   for (std::size_t i = h & mask;; i = (i + 1) & mask) {
@@ -957,7 +934,7 @@ std::size_t Session::IdentityMap::slot_holding(std::size_t position) const {
   return i;
 }
 
-const RecordPtr* Session::IdentityMap::find(const Mapper* base, const std::vector<SqlValue>& key, std::size_t h) const {
+const RecordPtr* Session::IdentityMap::find(const Mapper* base, const detail::StoredKey& key, std::size_t h) const {
   if (entries_.empty()) return nullptr;
   const std::uint64_t slot = slots_[locate(base, key, h)];
   return slot ? &entries_[(slot & 0xffffffffULL) - 1].record : nullptr;
@@ -990,7 +967,7 @@ void Session::IdentityMap::assign(const RecordPtr& record) {
   entries_[(slots_[locate(base, record->identity_, h)] & 0xffffffffULL) - 1].record = record;
 }
 
-void Session::IdentityMap::erase(const Mapper* base, const std::vector<SqlValue>& key, const Record* only) {
+void Session::IdentityMap::erase(const Mapper* base, const detail::StoredKey& key, const Record* only) {
   if (entries_.empty()) return;
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = locate(base, key, hash(base, key));
@@ -1065,7 +1042,7 @@ RecordPtr Session::get(const Mapper& mapper, const std::vector<Datum>& key) {
                               "columns are " + std::to_string(pk.size()));
   std::vector<SqlValue> stored;
   for (std::size_t i = 0; i < key.size(); ++i) stored.push_back(Impl::bound(mapper, pk[i]->slot, key[i]));
-  if (const RecordPtr* held = identity_map_.find(&mapper.base(), stored)) return (*held)->mapper().isa(mapper) ? *held : nullptr;
+  if (const RecordPtr* held = identity_map_.find(&mapper.base(), detail::StoredKey(stored))) return (*held)->mapper().isa(mapper) ? *held : nullptr;
   Select sel = Select::records(mapper);
   for (std::size_t i = 0; i < key.size(); ++i) sel = sel.where(Impl::equals_stored(pk[i]->expression(), stored[i]));
   auto found = Impl::records_of(*this, sel, true);

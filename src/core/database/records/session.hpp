@@ -205,12 +205,12 @@ class Session {
   // so a lookup reads a small table and compares keys only on an equal hash.
   class IdentityMap {
    public:
-    static std::size_t hash(const Mapper* base, const std::vector<SqlValue>& key) noexcept;
+    static std::size_t hash(const Mapper* base, const detail::StoredKey& key) noexcept;
     // The held record of the key, or nullptr.
-    const RecordPtr* find(const Mapper* base, const std::vector<SqlValue>& key) const {
+    const RecordPtr* find(const Mapper* base, const detail::StoredKey& key) const {
       return find(base, key, hash(base, key));
     }
-    const RecordPtr* find(const Mapper* base, const std::vector<SqlValue>& key, std::size_t hash) const;
+    const RecordPtr* find(const Mapper* base, const detail::StoredKey& key, std::size_t hash) const;
     // Starts fetching the slot a lookup of the hash reads first.
     void prefetch(std::size_t hash) const noexcept {
       if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
@@ -221,7 +221,7 @@ class Session {
     // Holds the record under its identity, in place of any other.
     void assign(const RecordPtr& record);
     // Lets go of the record held under the key (only when it is `only`, if given).
-    void erase(const Mapper* base, const std::vector<SqlValue>& key, const Record* only = nullptr);
+    void erase(const Mapper* base, const detail::StoredKey& key, const Record* only = nullptr);
     void clear() noexcept;
     std::size_t size() const noexcept { return entries_.size(); }
     // Calls `f` with each held record; `f` must not change the map.
@@ -240,7 +240,7 @@ class Session {
       return (static_cast<std::uint64_t>(hash) & 0xffffffff00000000ULL) | (position + 1);
     }
     // The slot of the key's entry, or of the empty slot where it would go.
-    std::size_t locate(const Mapper* base, const std::vector<SqlValue>& key, std::size_t hash) const;
+    std::size_t locate(const Mapper* base, const detail::StoredKey& key, std::size_t hash) const;
     // The slot that holds the entry at `position`.
     std::size_t slot_holding(std::size_t position) const;
     void rebuild(std::size_t slots);

@@ -416,6 +416,58 @@ TEST_F(RecordSession, OneRecordPerIdentityThroughGrowthAndRemovals) {
   }
 }
 
+const Mapper& setting() {
+  static Metadata metadata;
+  static Registry registry(metadata);
+  static const Mapper& m = registry.map(Declaration{
+      .class_name = "Setting",
+      .table = "setting",
+      .columns = {{.name = "scope", .type = types::string(), .primary_key = true},
+                  {.name = "position", .type = types::integer(), .primary_key = true},
+                  {.name = "value", .type = types::string()}},
+  });
+  return m;
+}
+
+// Keys of text and integer, short and long: each finds its held record, and
+// the key the session keeps addresses the row that an UPDATE and a DELETE
+// change.
+TEST_F(RecordSession, CompositeKeysOfEveryLengthFindTheirRecordAndRow) {
+  const std::vector<std::string> scopes = {"", "abc", std::string(10, 'k'), std::string(11, 'k'), std::string(19, 'k'),
+                                           std::string(20, 'k'), std::string(64, 'k') + "\xc3\xa9"};
+  path_ = dir_.path("settings.db");
+  records_test::run_script(path_, setting().registry().metadata().create_statements().front());
+  {
+    auto s = session();
+    for (std::size_t i = 0; i < scopes.size(); ++i)
+      s->add(Record::make(setting(), {{"scope", scopes[i]}, {"position", std::int64_t(i) - 3}, {"value", std::string("v")}}));
+    s->commit();
+  }
+  auto key = [&](std::size_t i) { return std::vector<Datum>{scopes[i], std::int64_t(i) - 3}; };
+  auto s = session();
+  const auto loaded = s->scalars(Select::records(setting()));
+  ASSERT_EQ(loaded.size(), scopes.size());
+  log_.clear();
+  for (std::size_t i = 0; i < scopes.size(); ++i) {
+    SCOPED_TRACE(scopes[i].size());
+    const auto r = s->get(setting(), key(i));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(text(r->get("scope")), scopes[i]);
+    EXPECT_NE(std::find(loaded.begin(), loaded.end(), r), loaded.end());
+    r->set("value", "changed " + std::to_string(i));
+  }
+  EXPECT_TRUE(log_.empty());
+  s->commit();  // one UPDATE per row, each matching its row
+  EXPECT_EQ(statements_like("UPDATE").size(), scopes.size());
+  s->delete_(s->get(setting(), key(scopes.size() - 1)));
+  s->commit();
+  EXPECT_EQ(s->get(setting(), key(scopes.size() - 1)), nullptr);
+  sqlite::Connection c(path_, sqlite::OpenMode::read_only);
+  std::vector<std::optional<std::string>> expected;
+  for (std::size_t i = 0; i + 1 < scopes.size(); ++i) expected.push_back("changed " + std::to_string(i));
+  EXPECT_EQ(c.query_column("SELECT value FROM setting ORDER BY position"), expected);
+}
+
 TEST_F(RecordSession, EagerLoadingTakesAsManyStatementsForThreeAsForTwoHundred) {
   auto statements_for = [&](int makers) {
     records_test::create_from_declarations(dir_.path("n" + std::to_string(makers) + ".db"));
