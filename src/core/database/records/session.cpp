@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <set>
 #include <unordered_map>
 
@@ -277,16 +278,23 @@ struct Session::Impl {
     const Mapper& base = er.mapper->base();
     const Plan& p = plan_for(er, concrete);
     const std::size_t h = IdentityMap::hash(&base, key);
-    // The new record is made while the map's slot is on its way, and dropped
-    // when the map holds one.
+    // The new record is made and filled while the map's slot is on its way;
+    // it is dropped when the map holds one, which then takes only the values
+    // it lacks (and refuses only those).
     s.identity_map_.prefetch(h);
     RecordPtr rec = concrete->make_record();
+    std::exception_ptr refused;
+    try {
+      fill(*rec, p, er.row, false);
+    } catch (...) {
+      refused = std::current_exception();
+    }
     if (const RecordPtr* held = s.identity_map_.find(&base, key, h)) {
       fill(**held, p, er.row, true);
       return *held;
     }
-    // Filled before it is held: a refused value leaves the map as it was.
-    fill(*rec, p, er.row, false);
+    // A refused value leaves the map as it was.
+    if (refused) std::rethrow_exception(refused);
     rec->session_ = &s;
     rec->status_ = RecordStatus::persistent;
     rec->identity_ = key;
