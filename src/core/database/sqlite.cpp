@@ -153,6 +153,16 @@ Statement& Statement::bind_blob(int index, std::string_view bytes) {
   return *this;
 }
 
+Statement& Statement::bind_in_place(int index, std::string_view text) {
+  check(sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
+  return *this;
+}
+
+Statement& Statement::bind_blob_in_place(int index, std::string_view bytes) {
+  check(sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_STATIC));
+  return *this;
+}
+
 Statement& Statement::bind_null(int index) {
   check(sqlite3_bind_null(stmt_, index));
   return *this;
@@ -216,6 +226,49 @@ std::string_view Statement::column_bytes_view(int index) const {
   const int size = sqlite3_column_bytes(stmt_, index);
   if (data == nullptr) return {};
   return std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+void Statement::read_columns(int first, std::span<ColumnValue> out) const {
+  sqlite3* db = connection_->handle();
+  // The values are the statement's own and read while the lock is held, as
+  // the column calls do one at a time; nullptr without a lock (single thread).
+  sqlite3_mutex* lock = sqlite3_db_mutex(db);
+  sqlite3_mutex_enter(lock);
+  bool out_of_memory = false;
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    sqlite3_value* v = sqlite3_column_value(stmt_, first + static_cast<int>(k));
+    ColumnValue& c = out[k];
+    c.bytes = {};
+    switch (sqlite3_value_type(v)) {
+      case SQLITE_INTEGER:
+        c.type = ColumnType::integer;
+        c.integer = sqlite3_value_int64(v);
+        break;
+      case SQLITE_FLOAT:
+        c.type = ColumnType::real;
+        c.real = sqlite3_value_double(v);
+        break;
+      case SQLITE_TEXT: {
+        c.type = ColumnType::text;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        if (text != nullptr) c.bytes = std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(v)));
+        else out_of_memory = sqlite3_errcode(db) == SQLITE_NOMEM;
+        break;
+      }
+      case SQLITE_BLOB: {
+        c.type = ColumnType::blob;
+        const void* data = sqlite3_value_blob(v);
+        if (data != nullptr)
+          c.bytes = std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(sqlite3_value_bytes(v)));
+        else out_of_memory = sqlite3_errcode(db) == SQLITE_NOMEM;  // else an empty blob
+        break;
+      }
+      default: c.type = ColumnType::null;
+    }
+    if (out_of_memory) break;
+  }
+  sqlite3_mutex_leave(lock);
+  if (out_of_memory) connection_->raise(SQLITE_NOMEM);
 }
 
 }  // namespace core::database::sqlite

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,15 @@ enum class OpenMode {
 
 enum class ColumnType { integer, real, text, blob, null };
 
+// A column of the current row as stored, seen in place: `bytes` (of TEXT and
+// BLOB values) stays valid until the statement's next step or reset.
+struct ColumnValue {
+  ColumnType type = ColumnType::null;
+  std::int64_t integer = 0;
+  double real = 0;
+  std::string_view bytes{};
+};
+
 class Connection;
 
 // A prepared statement; finalised when destroyed.
@@ -65,6 +75,10 @@ class Statement {
   Statement& bind(int index, std::string_view text);
   Statement& bind_blob(int index, std::string_view bytes);
   Statement& bind_null(int index);
+  // Text and bytes bound in place, not copied: they must stay unchanged until
+  // the statement is reset (which also clears the bindings).
+  Statement& bind_in_place(int index, std::string_view text);
+  Statement& bind_blob_in_place(int index, std::string_view bytes);
 
   // Runs to the next row: true when a row is available, false when done.
   bool step();
@@ -81,6 +95,10 @@ class Statement {
   // The bytes of a TEXT or BLOB value without a copy, valid until the next
   // step, reset or column call on this column.
   std::string_view column_bytes_view(int index) const;
+  // Columns first .. first + out.size() - 1 of the current row, read under
+  // one hold of the connection's lock (where SQLite has one) rather than one
+  // per call. SqliteError (MemoryError) when a value cannot be had.
+  void read_columns(int first, std::span<ColumnValue> out) const;
 
  private:
   void check(int rc) const;

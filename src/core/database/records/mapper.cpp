@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "core/database/records/errors.hpp"
 #include "core/database/records/record_access.hpp"
@@ -336,6 +337,94 @@ void Registry::configure() const {
   }
 }
 
+// ---------------------------------------------------------------- StoredKey
+
+namespace detail {
+
+namespace {
+enum : char { kNull, kInteger, kReal, kText, kBlob };
+}  // namespace
+
+void StoredKey::put(char tag, const void* data, std::size_t size, bool with_length) {
+  const std::uint32_t length = static_cast<std::uint32_t>(size);
+  const std::size_t grown = size_ + 1 + (with_length ? sizeof length : 0) + size;
+  if (grown > kInPlace && size_ <= kInPlace) spill_.assign(in_place_, size_);
+  auto write = [&](const void* bytes, std::size_t n) {
+    if (grown <= kInPlace) std::memcpy(in_place_ + size_, bytes, n);
+    else spill_.append(static_cast<const char*>(bytes), n);
+    size_ += static_cast<std::uint32_t>(n);
+  };
+  write(&tag, 1);
+  if (with_length) write(&length, sizeof length);
+  if (size) write(data, size);
+  ++count_;
+}
+
+void StoredKey::append(const SqlValue& value) {
+  struct V {
+    StoredKey& k;
+    void operator()(std::monostate) const { k.put(kNull, nullptr, 0, false); }
+    void operator()(std::int64_t i) const { k.put(kInteger, &i, sizeof i, false); }
+    void operator()(double f) const {
+      const double x = f == 0 ? 0.0 : f;
+      k.put(kReal, &x, sizeof x, false);
+    }
+    void operator()(const std::string& t) const { k.put(kText, t.data(), t.size(), true); }
+    void operator()(const Blob& b) const { k.put(kBlob, b.bytes.data(), b.bytes.size(), true); }
+  };
+  std::visit(V{*this}, value);
+}
+
+void StoredKey::append(const SqlView& value) {
+  struct V {
+    StoredKey& k;
+    void operator()(std::monostate) const { k.put(kNull, nullptr, 0, false); }
+    void operator()(std::int64_t i) const { k.put(kInteger, &i, sizeof i, false); }
+    void operator()(double f) const {
+      const double x = f == 0 ? 0.0 : f;
+      k.put(kReal, &x, sizeof x, false);
+    }
+    void operator()(std::string_view t) const { k.put(kText, t.data(), t.size(), true); }
+    void operator()(const BlobView& b) const { k.put(kBlob, b.bytes.data(), b.bytes.size(), true); }
+  };
+  std::visit(V{*this}, value);
+}
+
+SqlValue StoredKey::operator[](std::size_t index) const {
+  const std::string_view all = bytes();
+  std::size_t at = 0;
+  for (std::size_t i = 0;; ++i) {
+    const char tag = all[at++];
+    std::uint32_t length = 0;
+    if (tag == kText || tag == kBlob) {
+      std::memcpy(&length, all.data() + at, sizeof length);
+      at += sizeof length;
+    } else if (tag != kNull) {
+      length = 8;
+    }
+    if (i == index) {
+      switch (tag) {
+        case kInteger: {
+          std::int64_t v = 0;
+          std::memcpy(&v, all.data() + at, sizeof v);
+          return v;
+        }
+        case kReal: {
+          double v = 0;
+          std::memcpy(&v, all.data() + at, sizeof v);
+          return v;
+        }
+        case kText: return std::string(all.substr(at, length));
+        case kBlob: return Blob{std::string(all.substr(at, length))};
+        default: return std::monostate{};
+      }
+    }
+    at += length;
+  }
+}
+
+}  // namespace detail
+
 // ------------------------------------------------------------------- Record
 
 namespace {
@@ -348,7 +437,7 @@ const Datum& none_datum() {
 Record::Record(const Mapper& mapper)
     : mapper_(&mapper),
       values_(mapper.attributes().size()),
-      loaded_(mapper.attributes().size(), false),
+      loaded_(mapper.attributes().size()),
       relations_(mapper.relationship_slot_count()) {
   if (mapper.polymorphic_identity() && mapper.discriminator()) {
     values_[mapper.discriminator()->slot] = *mapper.polymorphic_identity();

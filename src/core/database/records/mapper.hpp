@@ -46,6 +46,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -250,6 +251,60 @@ class Registry {
 
 // ---------------------------------------------------------------------------
 
+namespace detail {
+
+// A stored primary key as one run of bytes: per value its storage class and
+// its bytes (8 for a number, a 4-byte length and the bytes for text and
+// blobs). Up to 24 bytes, a 16-byte UUID key among them, lie in the key
+// itself. Two keys are equal when their values are (0.0 equals -0.0).
+class StoredKey {
+ public:
+  StoredKey() = default;
+  StoredKey(const StoredKey&) = default;
+  StoredKey& operator=(const StoredKey&) = default;
+  // A key moved from is empty.
+  StoredKey(StoredKey&& other) noexcept { *this = std::move(other); }
+  StoredKey& operator=(StoredKey&& other) noexcept {
+    if (this == &other) return *this;
+    std::memcpy(in_place_, other.in_place_, kInPlace);
+    size_ = other.size_;
+    count_ = other.count_;
+    spill_ = std::move(other.spill_);
+    other.clear();
+    return *this;
+  }
+  explicit StoredKey(const std::vector<SqlValue>& values) {
+    for (const auto& v : values) append(v);
+  }
+  void append(const SqlValue& value);
+  void append(const SqlView& value);
+  void clear() noexcept {
+    size_ = 0;
+    count_ = 0;
+    spill_.clear();
+  }
+  bool empty() const noexcept { return count_ == 0; }
+  std::size_t size() const noexcept { return count_; }
+  // The value at `index` (< size()).
+  SqlValue operator[](std::size_t index) const;
+  std::string_view bytes() const noexcept {
+    return {size_ <= kInPlace ? in_place_ : spill_.data(), size_};
+  }
+  friend bool operator==(const StoredKey& a, const StoredKey& b) noexcept {
+    return a.count_ == b.count_ && a.bytes() == b.bytes();
+  }
+
+ private:
+  static constexpr std::size_t kInPlace = 24;
+  void put(char tag, const void* data, std::size_t size, bool with_length);
+  char in_place_[kInPlace]{};
+  std::uint32_t size_ = 0;
+  std::uint32_t count_ = 0;
+  std::string spill_{};  // all the bytes, once they outgrow `in_place_`
+};
+
+}  // namespace detail
+
 enum class RecordStatus { transient, pending, persistent, deleted, detached };
 
 // A record is also a dynamic value's object: its type name is its class
@@ -359,7 +414,34 @@ class Record : public std::enable_shared_from_this<Record>, public utils::value:
     changes_.clear();
     committed_.clear();
   }
-  std::vector<bool> loaded_{};
+  // One flag per attribute slot, the first 64 held in the record itself.
+  class SlotFlags {
+   public:
+    class Ref {
+     public:
+      Ref(std::uint64_t& word, std::uint64_t bit) noexcept : word_(&word), bit_(bit) {}
+      operator bool() const noexcept { return (*word_ & bit_) != 0; }
+      Ref& operator=(bool on) noexcept {
+        *word_ = on ? (*word_ | bit_) : (*word_ & ~bit_);
+        return *this;
+      }
+
+     private:
+      std::uint64_t* word_;
+      std::uint64_t bit_;
+    };
+    SlotFlags() = default;
+    explicit SlotFlags(std::size_t count) : more_(count > 64 ? (count - 1) / 64 : 0, 0) {}
+    bool operator[](std::size_t i) const noexcept { return (word(i) >> (i % 64) & 1) != 0; }
+    Ref operator[](std::size_t i) noexcept { return Ref(word(i), std::uint64_t{1} << (i % 64)); }
+
+   private:
+    std::uint64_t& word(std::size_t i) noexcept { return i < 64 ? first_ : more_[i / 64 - 1]; }
+    const std::uint64_t& word(std::size_t i) const noexcept { return i < 64 ? first_ : more_[i / 64 - 1]; }
+    std::uint64_t first_ = 0;
+    std::vector<std::uint64_t> more_{};
+  };
+  SlotFlags loaded_{};
   std::vector<std::size_t> changed_relations_{};              // assigned since the last flush
   std::vector<std::pair<std::size_t, RecordPtr>> removed_{};  // left a collection since then
   std::vector<RelSlot> relations_{};
@@ -367,7 +449,7 @@ class Record : public std::enable_shared_from_this<Record>, public utils::value:
   RecordStatus status_ = RecordStatus::transient;
   bool touched_ = false;            // changed since the last flush
   std::uint64_t order_ = 0;         // add order within the session
-  std::vector<SqlValue> identity_{};  // the stored primary key, once persistent
+  detail::StoredKey identity_{};  // the stored primary key, once persistent
 };
 
 }  // namespace core::database::records

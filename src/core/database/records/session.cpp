@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <set>
 #include <unordered_map>
 
@@ -38,33 +39,8 @@ SqlValue read_column(const sqlite::Statement& st, int i) {
   }
 }
 
-SqlView view_column(const sqlite::Statement& st, int i) {
-  switch (st.column_type(i)) {
-    case sqlite::ColumnType::integer: return st.column_int64(i);
-    case sqlite::ColumnType::real: return st.column_double(i);
-    case sqlite::ColumnType::text: return st.column_bytes_view(i);
-    case sqlite::ColumnType::blob: return BlobView{st.column_bytes_view(i)};
-    default: return std::monostate{};
-  }
-}
-
-// Reads into a kept value, reusing its buffer.
-void read_into(const sqlite::Statement& st, int i, SqlValue& out) {
-  switch (st.column_type(i)) {
-    case sqlite::ColumnType::integer: out = st.column_int64(i); return;
-    case sqlite::ColumnType::real: out = st.column_double(i); return;
-    case sqlite::ColumnType::text:
-      if (auto* t = std::get_if<std::string>(&out)) t->assign(st.column_bytes_view(i));
-      else out = std::string(st.column_bytes_view(i));
-      return;
-    case sqlite::ColumnType::blob:
-      if (auto* b = std::get_if<Blob>(&out)) b->bytes.assign(st.column_bytes_view(i));
-      else out = Blob{std::string(st.column_bytes_view(i))};
-      return;
-    default: out = std::monostate{};
-  }
-}
-
+// Text and bytes are bound in place: the parameters outlive the statement's
+// use, which ends with its reset.
 void bind_all(sqlite::Statement& st, const std::vector<SqlValue>& params) {
   for (std::size_t i = 0; i < params.size(); ++i) {
     const int n = static_cast<int>(i + 1);
@@ -74,8 +50,8 @@ void bind_all(sqlite::Statement& st, const std::vector<SqlValue>& params) {
       void operator()(std::monostate) const { st.bind_null(n); }
       void operator()(std::int64_t v) const { st.bind(n, v); }
       void operator()(double v) const { st.bind(n, v); }
-      void operator()(const std::string& v) const { st.bind(n, std::string_view(v)); }
-      void operator()(const Blob& v) const { st.bind_blob(n, v.bytes); }
+      void operator()(const std::string& v) const { st.bind_in_place(n, v); }
+      void operator()(const Blob& v) const { st.bind_blob_in_place(n, v.bytes); }
     };
     std::visit(V{st, n}, params[i]);
   }
@@ -197,96 +173,133 @@ struct Session::Impl {
   }
 
   // ---------------------------------------------------------------- loading
-  using Positions = std::vector<int>;  // per attribute slot: result column, or -1
+  // How a row fills a record of one mapper: per loaded attribute slot, its
+  // result column (counted within the entity's columns) and its type.
+  struct FillStep {
+    std::size_t slot;
+    std::size_t column;
+    const ColumnType* type;
+  };
+  using Plan = std::vector<FillStep>;
 
-  static Positions positions(const LoadShape& shape, const Mapper& m, int offset) {
-    Positions pos(m.attributes().size(), -1);
+  static Plan plan(const LoadShape& shape, const Mapper& m) {
+    Plan out;
+    out.reserve(m.attributes().size());
     for (const auto& a : m.attributes())
       for (const auto& ref : a.columns) {
-        if (pos[a.slot] >= 0) break;
-        for (std::size_t i = 0; i < shape.columns.size(); ++i)
-          if (shape.columns[i].first.table == ref.table && shape.columns[i].second == ref.index) {
-            pos[a.slot] = offset + static_cast<int>(i);
-            break;
-          }
+        const auto it = std::find_if(shape.columns.begin(), shape.columns.end(), [&](const auto& c) {
+          return c.first.table == ref.table && c.second == ref.index;
+        });
+        if (it == shape.columns.end()) continue;
+        out.push_back({a.slot, static_cast<std::size_t>(it - shape.columns.begin()), a.expression().column().type.get()});
+        break;
       }
-    return pos;
+    return out;
   }
 
   struct EntityReader {
     const Mapper* mapper;
     LoadShape shape;
     int offset = 0;
-    std::vector<int> pk;  // result columns of the base key
-    std::vector<SqlValue> probe;  // the key buffer, kept between rows
-    int discriminator = -1;
-    std::map<const Mapper*, Positions> cache;
+    std::vector<std::size_t> pk;  // entity columns of the base key
+    int discriminator = -1;       // entity column of the discriminator
+    std::vector<std::pair<const Mapper*, Plan>> plans;  // the own mapper's first
+    std::vector<sqlite::ColumnValue> columns;  // the entity's columns of the current row
+    std::vector<SqlView> row;                  // the same as the layer sees them
+    detail::StoredKey probe;      // the key buffer, kept between rows
   };
 
   static EntityReader reader(const Mapper& m, bool polymorphic, const Alias* alias, int offset) {
-    EntityReader r{&m, load_shape(m, polymorphic, alias), offset, {}, {}, -1, {}};
-    Positions base = positions(r.shape, m, offset);
-    for (const auto* a : m.primary_key()) r.pk.push_back(base[a->slot]);
-    if (m.discriminator()) r.discriminator = base[m.discriminator()->slot];
-    r.cache.emplace(&m, std::move(base));
+    EntityReader r{&m, load_shape(m, polymorphic, alias), offset, {}, -1, {}, {}, {}, {}};
+    Plan own = plan(r.shape, m);
+    auto column_of = [&](std::size_t slot) -> int {
+      for (const auto& step : own)
+        if (step.slot == slot) return static_cast<int>(step.column);
+      return -1;
+    };
+    for (const auto* a : m.primary_key()) {
+      const int c = column_of(a->slot);
+      if (c < 0) throw ArgumentError("The columns of " + m.class_name() + " leave out its primary key");
+      r.pk.push_back(static_cast<std::size_t>(c));
+    }
+    if (m.discriminator()) r.discriminator = column_of(m.discriminator()->slot);
+    r.plans.emplace_back(&m, std::move(own));
+    r.columns.resize(r.shape.columns.size());
+    r.row.resize(r.shape.columns.size());
     return r;
   }
 
-  static void fill(Record& rec, const Positions& pos, const sqlite::Statement& st, bool only_unloaded) {
-    const auto& attrs = rec.mapper_->attributes();
-    for (const auto& a : attrs) {
-      const int p = pos[a.slot];
-      if (p < 0) continue;
-      if (only_unloaded && rec.loaded_[a.slot]) continue;
-      const SqlView v = view_column(st, p);
-      const ColumnTypePtr& type = a.expression().column().type;
-      if (std::holds_alternative<std::monostate>(v)) rec.values_[a.slot] = std::monostate{};
-      else rec.values_[a.slot] = type->result_view(v);
-      rec.loaded_[a.slot] = true;
+  static const Plan& plan_for(EntityReader& er, const Mapper* m) {
+    for (const auto& [mapper, p] : er.plans)
+      if (mapper == m) return p;
+    return er.plans.emplace_back(m, plan(er.shape, *m)).second;
+  }
+
+  static SqlView as_view(const sqlite::ColumnValue& c) {
+    switch (c.type) {
+      case sqlite::ColumnType::integer: return c.integer;
+      case sqlite::ColumnType::real: return c.real;
+      case sqlite::ColumnType::text: return c.bytes;
+      case sqlite::ColumnType::blob: return BlobView{c.bytes};
+      default: return std::monostate{};
+    }
+  }
+
+  static void fill(Record& rec, const Plan& plan, const std::vector<SqlView>& row, bool only_unloaded) {
+    for (const FillStep& step : plan) {
+      if (only_unloaded && rec.loaded_[step.slot]) continue;
+      const SqlView& v = row[step.column];
+      if (std::holds_alternative<std::monostate>(v)) rec.values_[step.slot] = std::monostate{};
+      else rec.values_[step.slot] = step.type->result_view(v);
+      rec.loaded_[step.slot] = true;
     }
   }
 
   static RecordPtr instance(Session& s, EntityReader& er, const sqlite::Statement& st) {
+    st.read_columns(er.offset, er.columns);
+    for (std::size_t c = 0; c < er.row.size(); ++c) er.row[c] = as_view(er.columns[c]);
     auto& key = er.probe;
-    key.resize(er.pk.size());
+    key.clear();
     bool all_null = true;
-    for (std::size_t k = 0; k < er.pk.size(); ++k) {
-      read_into(st, er.pk[k], key[k]);
-      if (!is_null(key[k])) all_null = false;
+    for (std::size_t column : er.pk) {
+      const SqlView& v = er.row[column];
+      key.append(v);
+      if (!std::holds_alternative<std::monostate>(v)) all_null = false;
     }
     if (all_null) return nullptr;
     const Mapper* concrete = er.mapper;
     if (er.discriminator >= 0) {
-      const SqlValue d = read_column(st, er.discriminator);
-      if (const auto* text = std::get_if<std::string>(&d)) {
+      if (const auto* text = std::get_if<std::string_view>(&er.row[static_cast<std::size_t>(er.discriminator)])) {
         const Mapper* m = er.mapper->base().mapper_for_identity(*text);
-        if (!m) throw InvalidRequestError("No such polymorphic_identity '" + *text + "' is defined");
+        if (!m) throw InvalidRequestError("No such polymorphic_identity '" + std::string(*text) + "' is defined");
         if (m->isa(*er.mapper)) concrete = m;
       }
     }
     const Mapper& base = er.mapper->base();
-    auto pos_it = er.cache.find(concrete);
-    if (pos_it == er.cache.end()) pos_it = er.cache.emplace(concrete, positions(er.shape, *concrete, er.offset)).first;
-    // One lookup: the entry is made at once and filled when the record is new.
-    auto [it, inserted] = s.identity_map_.try_emplace(Session::IdentityKey{&base, &key}, nullptr);
-    if (!inserted) {
-      fill(*it->second, pos_it->second, st, true);
-      return it->second;
-    }
-    RecordPtr rec;
+    const Plan& p = plan_for(er, concrete);
+    const std::size_t h = IdentityMap::hash(&base, key);
+    // The new record is made and filled while the map's slot is on its way;
+    // it is dropped when the map holds one, which then takes only the values
+    // it lacks (and refuses only those).
+    s.identity_map_.prefetch(h);
+    RecordPtr rec = concrete->make_record();
+    std::exception_ptr refused;
     try {
-      rec = concrete->make_record();
-      fill(*rec, pos_it->second, st, false);
+      fill(*rec, p, er.row, false);
     } catch (...) {
-      s.identity_map_.erase(it);
-      throw;
+      refused = std::current_exception();
     }
+    if (const RecordPtr* held = s.identity_map_.find(&base, key, h)) {
+      fill(**held, p, er.row, true);
+      return *held;
+    }
+    // A refused value leaves the map as it was.
+    if (refused) std::rethrow_exception(refused);
     rec->session_ = &s;
     rec->status_ = RecordStatus::persistent;
     rec->identity_ = key;
     rec->order_ = ++s.order_counter_;
-    it->first.values = &rec->identity_;
-    it->second = rec;
+    s.identity_map_.insert(rec, h);
     return rec;
   }
 
@@ -476,9 +489,8 @@ struct Session::Impl {
           continue;
         }
         if (by_pk) {
-          auto it = s.identity_map_.find(Session::IdentityKey{&target.base(), &key});
-          if (it != s.identity_map_.end()) {
-            RecordAccess::put_one(*r, rel, it->second);
+          if (const RecordPtr* held = s.identity_map_.find(&target.base(), detail::StoredKey(key))) {
+            RecordAccess::put_one(*r, rel, *held);
             continue;
           }
         }
@@ -800,13 +812,9 @@ struct Session::Impl {
       r->status_ = RecordStatus::persistent;
       for (std::size_t i = 0; i < r->values_.size(); ++i)
         if (!r->loaded_[i]) r->loaded_[i] = true;
-      r->identity_ = identity_of(*r);
+      r->identity_ = detail::StoredKey(identity_of(*r));
       r->clear_changes();
-      const Session::IdentityKey key{&r->mapper_->base(), &r->identity_};
-      if (!s.identity_map_.emplace(key, r).second) {
-        s.identity_map_.erase(key);
-        s.identity_map_.emplace(key, r);
-      }
+      s.identity_map_.assign(r);
       tx.new_.push_back(r);
     }
     for (const auto& r : s.touched_) {
@@ -816,7 +824,7 @@ struct Session::Impl {
     }
     for (const auto& d : s.deleting_) {
       d->status_ = RecordStatus::deleted;
-      s.identity_map_.erase(Session::IdentityKey{&d->mapper_->base(), &d->identity_});
+      s.identity_map_.erase(&d->mapper_->base(), d->identity_);
       tx.deleted_.push_back(d);
     }
     for (auto* list : {&s.pending_, &s.touched_, &s.deleting_})
@@ -858,10 +866,7 @@ struct Session::Impl {
     for (auto& r : s.pending_) gone.push_back(r);
     for (auto& r : gone) {
       if (r->session_ != &s) continue;
-      if (!r->identity_.empty()) {
-        auto it = s.identity_map_.find(Session::IdentityKey{&r->mapper_->base(), &r->identity_});
-        if (it != s.identity_map_.end() && it->second == r) s.identity_map_.erase(it);
-      }
+      if (!r->identity_.empty()) s.identity_map_.erase(&r->mapper_->base(), r->identity_, r.get());
       r->identity_.clear();
       detach(s, *r, RecordStatus::transient);
       erase_ptr(s.touched_, r.get());
@@ -873,8 +878,7 @@ struct Session::Impl {
       if (r->identity_.empty()) continue;
       r->session_ = &s;
       r->status_ = RecordStatus::persistent;
-      s.identity_map_.erase(Session::IdentityKey{&r->mapper_->base(), &r->identity_});
-      s.identity_map_.emplace(Session::IdentityKey{&r->mapper_->base(), &r->identity_}, r);
+      s.identity_map_.assign(r);
     }
     s.deleting_.clear();
     std::vector<RecordPtr> to_expire;
@@ -883,7 +887,7 @@ struct Session::Impl {
       for (auto& r : s.touched_) to_expire.push_back(r);
       for (auto& r : revived) to_expire.push_back(r);
     } else {
-      for (auto& [key, r] : s.identity_map_) to_expire.push_back(r);
+      s.identity_map_.for_each([&](const RecordPtr& r) { to_expire.push_back(r); });
     }
     for (auto& r : to_expire)
       if (r->session_ == &s) expire(*r);
@@ -954,20 +958,106 @@ void Transaction::rollback() {
   s.stack_.pop_back();
 }
 
-// ------------------------------------------------------------------ Session
+// ------------------------------------------------------------- IdentityMap
 
-Session::IdentityKey::IdentityKey(const Mapper* m, const std::vector<SqlValue>* v) : mapper(m), values(v), hash(0) {
-  std::size_t h = std::hash<const void*>{}(m);
-  for (const SqlValue& value : *v) {
-    std::size_t x = 0;
-    if (const auto* b = std::get_if<Blob>(&value)) x = std::hash<std::string_view>{}(b->bytes);
-    else if (const auto* t = std::get_if<std::string>(&value)) x = std::hash<std::string_view>{}(*t);
-    else if (const auto* i = std::get_if<std::int64_t>(&value)) x = std::hash<std::int64_t>{}(*i);
-    else if (const auto* d = std::get_if<double>(&value)) x = std::hash<double>{}(*d);
-    h ^= x + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-  }
-  hash = h;
+std::size_t Session::IdentityMap::hash(const Mapper* base, const detail::StoredKey& key) noexcept {
+  std::uint64_t h = static_cast<std::uint64_t>(std::hash<const void*>{}(base));
+  h ^= static_cast<std::uint64_t>(std::hash<std::string_view>{}(key.bytes())) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  // The probe starts at the low bits: mix every bit into them.
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return static_cast<std::size_t>(h);
 }
+
+std::size_t Session::IdentityMap::locate(const Mapper* base, const detail::StoredKey& key, std::size_t h) const {
+  const std::size_t mask = slots_.size() - 1;
+  const std::uint64_t tag = slot_of(h, 0) & 0xffffffff00000000ULL;
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    const std::uint64_t slot = slots_[i];
+    if (slot == 0) return i;
+    if ((slot & 0xffffffff00000000ULL) != tag) continue;
+    const Entry& entry = entries_[(slot & 0xffffffffULL) - 1];
+    if (entry.hash == h && &entry.record->mapper_->base() == base && entry.record->identity_ == key) return i;
+  }
+}
+
+std::size_t Session::IdentityMap::slot_holding(std::size_t position) const {
+  const std::size_t mask = slots_.size() - 1;
+  const std::uint64_t wanted = slot_of(entries_[position].hash, position);
+  std::size_t i = entries_[position].hash & mask;
+  while (slots_[i] != wanted) i = (i + 1) & mask;
+  return i;
+}
+
+const RecordPtr* Session::IdentityMap::find(const Mapper* base, const detail::StoredKey& key, std::size_t h) const {
+  if (entries_.empty()) return nullptr;
+  const std::uint64_t slot = slots_[locate(base, key, h)];
+  return slot ? &entries_[(slot & 0xffffffffULL) - 1].record : nullptr;
+}
+
+void Session::IdentityMap::rebuild(std::size_t count) {
+  slots_.assign(count, 0);
+  const std::size_t mask = count - 1;
+  for (std::size_t p = 0; p < entries_.size(); ++p) {
+    std::size_t i = entries_[p].hash & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = slot_of(entries_[p].hash, p);
+  }
+}
+
+bool Session::IdentityMap::insert(const RecordPtr& record, std::size_t h) {
+  // At most half full, so that probes stay short.
+  if (2 * (entries_.size() + 1) > slots_.size()) rebuild(slots_.empty() ? 64 : slots_.size() * 2);
+  const std::size_t i = locate(&record->mapper_->base(), record->identity_, h);
+  if (slots_[i] != 0) return false;
+  entries_.push_back(Entry{h, record});
+  slots_[i] = slot_of(h, entries_.size() - 1);
+  return true;
+}
+
+void Session::IdentityMap::assign(const RecordPtr& record) {
+  const Mapper* base = &record->mapper_->base();
+  const std::size_t h = hash(base, record->identity_);
+  if (insert(record, h)) return;
+  entries_[(slots_[locate(base, record->identity_, h)] & 0xffffffffULL) - 1].record = record;
+}
+
+void Session::IdentityMap::erase(const Mapper* base, const detail::StoredKey& key, const Record* only) {
+  if (entries_.empty()) return;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = locate(base, key, hash(base, key));
+  if (slots_[i] == 0) return;
+  const std::size_t position = (slots_[i] & 0xffffffffULL) - 1;
+  if (only && entries_[position].record.get() != only) return;
+  // The last entry takes the place of the erased one.
+  const std::size_t last = entries_.size() - 1;
+  if (position != last) {
+    slots_[slot_holding(last)] = slot_of(entries_[last].hash, position);
+    entries_[position] = std::move(entries_[last]);
+  }
+  entries_.pop_back();
+  // Moves back every later slot of the run that the hole would cut off from
+  // its home slot.
+  slots_[i] = 0;
+  for (std::size_t j = (i + 1) & mask; slots_[j] != 0; j = (j + 1) & mask) {
+    const std::size_t home = entries_[(slots_[j] & 0xffffffffULL) - 1].hash & mask;
+    const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+    if (stays) continue;
+    slots_[i] = slots_[j];
+    slots_[j] = 0;
+    i = j;
+  }
+}
+
+void Session::IdentityMap::clear() noexcept {
+  slots_.clear();
+  entries_.clear();
+}
+
+// ------------------------------------------------------------------ Session
 
 Session::Session(sqlite::Connection& connection, std::shared_ptr<const ExecuteHooks> hooks)
     : connection_(std::shared_ptr<sqlite::Connection>(std::shared_ptr<void>(), &connection)), hooks_(std::move(hooks)) {}
@@ -1010,8 +1100,7 @@ RecordPtr Session::get(const Mapper& mapper, const std::vector<Datum>& key) {
                               "columns are " + std::to_string(pk.size()));
   std::vector<SqlValue> stored;
   for (std::size_t i = 0; i < key.size(); ++i) stored.push_back(Impl::bound(mapper, pk[i]->slot, key[i]));
-  auto it = identity_map_.find(IdentityKey{&mapper.base(), &stored});
-  if (it != identity_map_.end()) return it->second->mapper().isa(mapper) ? it->second : nullptr;
+  if (const RecordPtr* held = identity_map_.find(&mapper.base(), detail::StoredKey(stored))) return (*held)->mapper().isa(mapper) ? *held : nullptr;
   Select sel = Select::records(mapper);
   for (std::size_t i = 0; i < key.size(); ++i) sel = sel.where(Impl::equals_stored(pk[i]->expression(), stored[i]));
   auto found = Impl::records_of(*this, sel, true);
@@ -1024,13 +1113,11 @@ void Session::add(const RecordPtr& record) {
   if (record->session_)
     throw InvalidRequestError("Object '" + record->instance_str() + "' is already attached to another session");
   if (!record->identity_.empty() && record->status_ != RecordStatus::transient) {
-    const IdentityKey key{&record->mapper_->base(), &record->identity_};
-    if (identity_map_.count(key))
+    if (!identity_map_.insert(record))
       throw InvalidRequestError("Can't attach instance " + record->instance_str() +
                                 "; another instance with the same identity key is already present in this session.");
     record->session_ = this;
     record->status_ = RecordStatus::persistent;
-    identity_map_.emplace(key, record);
     if (record->touched_) touched_.push_back(record);
   } else {
     record->session_ = this;
@@ -1109,7 +1196,7 @@ RecordPtr Session::merge(const RecordPtr& given) {
 void Session::expunge(const RecordPtr& record) {
   if (record->session_ != this)
     throw InvalidRequestError("Instance " + record->instance_str() + " is not present in this Session");
-  if (!record->identity_.empty()) identity_map_.erase(IdentityKey{&record->mapper_->base(), &record->identity_});
+  if (!record->identity_.empty()) identity_map_.erase(&record->mapper_->base(), record->identity_);
   erase_ptr(pending_, record.get());
   erase_ptr(touched_, record.get());
   erase_ptr(deleting_, record.get());
@@ -1117,7 +1204,7 @@ void Session::expunge(const RecordPtr& record) {
 }
 
 void Session::expunge_all() {
-  for (auto& [key, r] : identity_map_) Impl::detach(*this, *r, RecordStatus::detached);
+  identity_map_.for_each([&](const RecordPtr& r) { Impl::detach(*this, *r, RecordStatus::detached); });
   for (auto& r : pending_) Impl::detach(*this, *r, RecordStatus::transient);
   identity_map_.clear();
   pending_.clear();
@@ -1133,7 +1220,7 @@ void Session::expire(const RecordPtr& record) {
 }
 
 void Session::expire_all() {
-  for (auto& [key, r] : identity_map_) Impl::expire(*r);
+  identity_map_.for_each([](const RecordPtr& r) { Impl::expire(*r); });
   touched_.clear();
 }
 

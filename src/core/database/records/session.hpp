@@ -201,22 +201,56 @@ class Session {
   bool sqlite_begun_ = false;
   unsigned savepoint_counter_ = 0;
   std::uint64_t order_counter_ = 0;
-  // A key of the identity map: the base mapper and the stored key, which the
-  // record itself holds (or, for a lookup, the caller).
-  struct IdentityKey {
-    IdentityKey(const Mapper* m, const std::vector<SqlValue>* v);
-    const Mapper* mapper;
-    // Repointed, never changed in value, once the record holding it is made.
-    mutable const std::vector<SqlValue>* values;
-    std::size_t hash;
-    friend bool operator==(const IdentityKey& a, const IdentityKey& b) {
-      return a.hash == b.hash && a.mapper == b.mapper && *a.values == *b.values;
+  // The identity map: at most one record per (base mapper, stored key), the
+  // key being the record's own `identity_`. The records lie in a dense list
+  // in the order they came in; an index of 8-byte slots (part of the hash,
+  // position in the list) finds them by open addressing with linear probing,
+  // so a lookup reads a small table and compares keys only on an equal hash.
+  class IdentityMap {
+   public:
+    static std::size_t hash(const Mapper* base, const detail::StoredKey& key) noexcept;
+    // The held record of the key, or nullptr.
+    const RecordPtr* find(const Mapper* base, const detail::StoredKey& key) const {
+      return find(base, key, hash(base, key));
     }
+    const RecordPtr* find(const Mapper* base, const detail::StoredKey& key, std::size_t hash) const;
+    // Starts fetching the slot a lookup of the hash reads first.
+    void prefetch(std::size_t hash) const noexcept {
+      if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    }
+    // Holds the record under its identity unless one is held there (false).
+    bool insert(const RecordPtr& record) { return insert(record, hash(&record->mapper().base(), record->identity_)); }
+    bool insert(const RecordPtr& record, std::size_t hash);
+    // Holds the record under its identity, in place of any other.
+    void assign(const RecordPtr& record);
+    // Lets go of the record held under the key (only when it is `only`, if given).
+    void erase(const Mapper* base, const detail::StoredKey& key, const Record* only = nullptr);
+    void clear() noexcept;
+    std::size_t size() const noexcept { return entries_.size(); }
+    // Calls `f` with each held record; `f` must not change the map.
+    template <typename F>
+    void for_each(F&& f) const {
+      for (const auto& entry : entries_) f(entry.record);
+    }
+
+   private:
+    struct Entry {
+      std::size_t hash;
+      RecordPtr record;
+    };
+    // A slot: the hash's high half, and the entry's position plus one (0: empty).
+    static std::uint64_t slot_of(std::size_t hash, std::size_t position) noexcept {
+      return (static_cast<std::uint64_t>(hash) & 0xffffffff00000000ULL) | (position + 1);
+    }
+    // The slot of the key's entry, or of the empty slot where it would go.
+    std::size_t locate(const Mapper* base, const detail::StoredKey& key, std::size_t hash) const;
+    // The slot that holds the entry at `position`.
+    std::size_t slot_holding(std::size_t position) const;
+    void rebuild(std::size_t slots);
+    std::vector<std::uint64_t> slots_;
+    std::vector<Entry> entries_;
   };
-  struct IdentityHash {
-    std::size_t operator()(const IdentityKey& key) const noexcept { return key.hash; }
-  };
-  std::unordered_map<IdentityKey, RecordPtr, IdentityHash> identity_map_;
+  IdentityMap identity_map_;
   std::vector<RecordPtr> pending_;   // added, in add order
   std::vector<RecordPtr> deleting_;  // marked for deletion
   std::vector<RecordPtr> touched_;   // persistent records changed since the last flush

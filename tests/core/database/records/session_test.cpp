@@ -371,6 +371,103 @@ TEST_F(RecordSession, AQueryKeepsTheValuesOfAHeldRecord) {
   EXPECT_EQ(text(again->get("name")), "Unsaved");
 }
 
+// Enough records for the identity map to grow several times, then gaps left
+// all over it: every held record is still found by its key, every one let go
+// is loaded anew.
+TEST_F(RecordSession, OneRecordPerIdentityThroughGrowthAndRemovals) {
+  constexpr int kCount = 700;
+  {
+    auto s = session();
+    for (int i = 0; i < kCount; ++i) s->add(manufacturer("Maker " + std::to_string(i)));
+    s->commit();
+  }
+  const Mapper& m = mapper("Manufacturer");
+  auto s = session();
+  const auto loaded = s->scalars(Select::records(m));
+  ASSERT_EQ(loaded.size(), static_cast<std::size_t>(kCount));
+  std::vector<Datum> keys;
+  for (const auto& r : loaded) keys.push_back(r->get("uid"));
+  auto let_go = [](int i) { return i % 3 == 0 || i % 7 == 1; };
+  for (int i = 0; i < kCount; ++i)
+    if (let_go(i)) s->expunge(loaded[i]);
+  log_.clear();
+  for (int i = 0; i < kCount; ++i) {
+    SCOPED_TRACE(i);
+    if (let_go(i)) continue;
+    EXPECT_EQ(s->get(m, keys[i]), loaded[i]);
+  }
+  EXPECT_TRUE(log_.empty());  // all from the map
+  for (int i = 0; i < kCount; ++i) {
+    SCOPED_TRACE(i);
+    if (!let_go(i)) continue;
+    const auto again = s->get(m, keys[i]);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, loaded[i]);
+    EXPECT_EQ(text(again->get("name")), text(loaded[i]->get("name")));
+    EXPECT_EQ(s->get(m, keys[i]), again);
+  }
+  // A second query returns the held records, whichever way they came in.
+  const auto reloaded = s->scalars(Select::records(m));
+  ASSERT_EQ(reloaded.size(), loaded.size());
+  for (const auto& r : reloaded) EXPECT_EQ(r, s->get(m, r->get("uid")));
+  for (int i = 0; i < kCount; ++i) {
+    if (let_go(i)) continue;
+    EXPECT_NE(std::find(reloaded.begin(), reloaded.end(), loaded[i]), reloaded.end()) << i;
+  }
+}
+
+const Mapper& setting() {
+  static Metadata metadata;
+  static Registry registry(metadata);
+  static const Mapper& m = registry.map(Declaration{
+      .class_name = "Setting",
+      .table = "setting",
+      .columns = {{.name = "scope", .type = types::string(), .primary_key = true},
+                  {.name = "position", .type = types::integer(), .primary_key = true},
+                  {.name = "value", .type = types::string()}},
+  });
+  return m;
+}
+
+// Keys of text and integer, short and long: each finds its held record, and
+// the key the session keeps addresses the row that an UPDATE and a DELETE
+// change.
+TEST_F(RecordSession, CompositeKeysOfEveryLengthFindTheirRecordAndRow) {
+  const std::vector<std::string> scopes = {"", "abc", std::string(10, 'k'), std::string(11, 'k'), std::string(19, 'k'),
+                                           std::string(20, 'k'), std::string(64, 'k') + "\xc3\xa9"};
+  path_ = dir_.path("settings.db");
+  records_test::run_script(path_, setting().registry().metadata().create_statements().front());
+  {
+    auto s = session();
+    for (std::size_t i = 0; i < scopes.size(); ++i)
+      s->add(Record::make(setting(), {{"scope", scopes[i]}, {"position", std::int64_t(i) - 3}, {"value", std::string("v")}}));
+    s->commit();
+  }
+  auto key = [&](std::size_t i) { return std::vector<Datum>{scopes[i], std::int64_t(i) - 3}; };
+  auto s = session();
+  const auto loaded = s->scalars(Select::records(setting()));
+  ASSERT_EQ(loaded.size(), scopes.size());
+  log_.clear();
+  for (std::size_t i = 0; i < scopes.size(); ++i) {
+    SCOPED_TRACE(scopes[i].size());
+    const auto r = s->get(setting(), key(i));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(text(r->get("scope")), scopes[i]);
+    EXPECT_NE(std::find(loaded.begin(), loaded.end(), r), loaded.end());
+    r->set("value", "changed " + std::to_string(i));
+  }
+  EXPECT_TRUE(log_.empty());
+  s->commit();  // one UPDATE per row, each matching its row
+  EXPECT_EQ(statements_like("UPDATE").size(), scopes.size());
+  s->delete_(s->get(setting(), key(scopes.size() - 1)));
+  s->commit();
+  EXPECT_EQ(s->get(setting(), key(scopes.size() - 1)), nullptr);
+  sqlite::Connection c(path_, sqlite::OpenMode::read_only);
+  std::vector<std::optional<std::string>> expected;
+  for (std::size_t i = 0; i + 1 < scopes.size(); ++i) expected.push_back("changed " + std::to_string(i));
+  EXPECT_EQ(c.query_column("SELECT value FROM setting ORDER BY position"), expected);
+}
+
 TEST_F(RecordSession, EagerLoadingTakesAsManyStatementsForThreeAsForTwoHundred) {
   auto statements_for = [&](int makers) {
     records_test::create_from_declarations(dir_.path("n" + std::to_string(makers) + ".db"));
