@@ -13,6 +13,7 @@
 
 #include "support/child_process.hpp"
 #include "support/python311.hpp"
+#include "support/validation_entries.hpp"
 #include "vxl_shared/contracts/catalog/catalog_fixtures.hpp"
 #include "vxl_shared/contracts/submissions/create_payloads.hpp"
 #include "vxl_shared/contracts/submissions/enums.hpp"
@@ -126,42 +127,12 @@ const std::map<std::string, Target>& targets() {
   return table;
 }
 
-std::string loc_repr(const v::Loc& loc) {
-  std::vector<value::Value> out;
-  for (const auto& l : loc) {
-    if (const auto* s = std::get_if<std::string>(&l))
-      out.emplace_back(*s);
-    else
-      out.emplace_back(std::get<std::int64_t>(l));
-  }
-  return value::repr(value::Value::list(std::move(out)));
-}
-
-std::string ctx_repr(const v::ErrorContext& ctx) {
-  value::Dict d;
-  for (const auto& [k, x] : ctx) d.set(value::Value(k), x);
-  return value::repr(value::Value::dict(std::move(d)));
-}
-
 void expect_outcome(const Outcome& got, const value::Value& c) {
   if (!at(c, "ok").as_bool()) {
     ASSERT_TRUE(got.error) << "validated: " << got.json << "\nexpected: " << at(c, "str").as_text();
     const v::ValidationError& e = *got.error;
     EXPECT_EQ(e.title(), at(c, "title").as_text());
-    const auto& entries = at(c, "errors").as_sequence();
-    ASSERT_EQ(e.errors().size(), entries.size()) << e.message();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      const auto& want = entries[i];
-      const auto& have = e.errors()[i];
-      EXPECT_EQ(have.type, at(want, "type").as_text()) << i;
-      EXPECT_EQ(loc_repr(have.loc), value::repr(at(want, "loc"))) << i;
-      EXPECT_EQ(have.msg, at(want, "msg").as_text()) << i;
-      EXPECT_EQ(value::repr(have.input), at(want, "input").as_text()) << i;
-      if (at(want, "ctx").is_none())
-        EXPECT_TRUE(have.ctx.empty()) << i << " " << ctx_repr(have.ctx);
-      else
-        EXPECT_EQ(ctx_repr(have.ctx), at(want, "ctx").as_text()) << i;
-    }
+    vxl_test::expect_entries(e, at(c, "errors"));
     EXPECT_EQ(e.message(), at(c, "str").as_text());
     return;
   }
