@@ -3,24 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <string_view>
 #include <variant>
 #include <vector>
+
+#include "support/json_fixture.hpp"
 
 namespace vxl_test {
 
 namespace v = core::utils::validation;
 namespace value = core::utils::value;
-
-namespace {
-
-const value::Value& member(const value::Value& d, std::string_view key) {
-  static const value::Value none;
-  const value::Value* x = d.as_dict().find(key);
-  return x ? *x : none;
-}
-
-}  // namespace
 
 std::string loc_repr(const v::Loc& loc) {
   std::vector<value::Value> items;
@@ -66,14 +57,14 @@ void expect_entries(const v::ValidationError& e, const value::Value& want) {
   for (std::size_t i = 0; i < std::min(entries.size(), e.errors().size()); ++i) {
     const auto& w = entries[i];
     const auto& have = e.errors()[i];
-    EXPECT_EQ(have.type, member(w, "type").as_text()) << i;
-    EXPECT_EQ(loc_repr(have.loc), value::repr(member(w, "loc"))) << i;
-    EXPECT_EQ(have.msg, member(w, "msg").as_text()) << i;
-    EXPECT_EQ(normalise_tz(value::repr(have.input)), normalise_tz(member(w, "input").as_text())) << i;
-    if (member(w, "ctx").is_none())
+    EXPECT_EQ(have.type, value_at(w, "type").as_text()) << i;
+    EXPECT_EQ(loc_repr(have.loc), value::repr(value_at(w, "loc"))) << i;
+    EXPECT_EQ(have.msg, value_at(w, "msg").as_text()) << i;
+    EXPECT_EQ(normalise_tz(value::repr(have.input)), normalise_tz(value_at(w, "input").as_text())) << i;
+    if (value_at(w, "ctx").is_none())
       EXPECT_TRUE(have.ctx.empty()) << i << " " << ctx_repr(have.ctx);
     else
-      EXPECT_EQ(ctx_repr(have.ctx), member(w, "ctx").as_text()) << i;
+      EXPECT_EQ(ctx_repr(have.ctx), value_at(w, "ctx").as_text()) << i;
   }
 }
 
