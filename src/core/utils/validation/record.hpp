@@ -462,11 +462,12 @@ bool same_value(const T& a, const T& b) {
 // Validation of a record.
 // `raw`: the record's input before its before-validators, which entries of
 // its after-validators show (nullptr: `in`).
+namespace detail {
 template <class R>
 bool validate_record_mapping(Run& run, const value::Value& in, R& out, const value::Value* raw = nullptr);
 
 template <class R>
-bool validate_record(Run& run, const value::Value& in, R& out) {
+bool validate_record_body(Run& run, const value::Value& in, R& out) {
   if (!run.json() && in.is_object()) {
     if (const auto* p = dynamic_cast<const R*>(&in.as_object())) {
       out = *p;
@@ -649,9 +650,21 @@ value::Value dump_record_filtered(const R& r, const DumpContext& c, const std::v
   return value::Value::dict(std::move(d));
 }
 
+}  // namespace detail
+
+// The record machinery's entry points, as the schemas call them: through the
+// record's own Model, so that a record whose Model is instantiated in one
+// file (see below) is validated and dumped by that one copy.
+template <class R>
+bool validate_record(Run& run, const value::Value& in, R& out) {
+  static_assert(std::is_same_v<typename R::model_self, R>, "a record derives from Model<itself, ...>");
+  return R::validate_record_value(run, in, out);
+}
+
 template <class R>
 value::Value dump_record(const R& r, const DumpContext& c) {
-  return dump_record_filtered(r, c, nullptr);
+  static_assert(std::is_same_v<typename R::model_self, R>, "a record derives from Model<itself, ...>");
+  return R::dump_record_value(r, c, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -794,7 +807,7 @@ template <class R>
 R validate_attributes(const value::Value& object, const ValidateOptions& o = {}) {
   Run run(o.context, InputKind::python);
   R out;
-  if (!validate_record_attributes(run, object, out))
+  if (!detail::validate_record_attributes(run, object, out))
     throw ValidationError(std::string(R::model_name), std::move(run.errors()), InputKind::python);
   return out;
 }
@@ -835,37 +848,46 @@ value::Value dump_as(const S& schema, const typename S::value_type& v, const Dum
 
 // ---------------------------------------------------------------------------
 // The base of every record type: Model<Self> or Model<Self, Base>.
+//
+// Its heavy members (validation, dumps, the value::Object overrides) are
+// defined below the class, outside it, so that a header may say that one
+// file instantiates them for its records:
+//
+//   VXL_RECORD_INSTANTIATED_ELSEWHERE(Item);   // header, after the record
+//   VXL_RECORD_INSTANTIATE(Item);              // that one .cpp file
+//
+// Every other file then only calls them instead of compiling the record
+// tree again. A record without these lines is instantiated where it is used.
 template <class Self, class Parent = ModelRoot>
 class Model : public Parent {
  public:
   using model_parent = Parent;
+  using model_self = Self;
 
-  static Self model_validate(const value::Value& input, const ValidateOptions& o = {}) {
-    return validate_value<Self>(input, o);
-  }
-  static Self model_validate_json(std::string_view text, const ValidateOptions& o = {}) {
-    return validate_json_text<Self>(text, o);
-  }
-  static Self model_validate_attributes(const value::Value& object, const ValidateOptions& o = {}) {
-    return validate_attributes<Self>(object, o);
-  }
+  static Self model_validate(const value::Value& input, const ValidateOptions& o = {});
+  static Self model_validate_json(std::string_view text, const ValidateOptions& o = {});
+  static Self model_validate_attributes(const value::Value& object, const ValidateOptions& o = {});
   // Keyword construction, validated as a mapping of the keywords.
   static Self construct(std::initializer_list<std::pair<std::string_view, value::Value>> keywords,
                         const ValidateOptions& o = {}) {
     value::Dict d;
     for (const auto& [k, v] : keywords) d.set(value::Value(std::string(k)), v);
-    return validate_value<Self>(value::Value::dict(std::move(d)), o);
+    return model_validate(value::Value::dict(std::move(d)), o);
   }
 
   value::Value model_dump(const DumpOptions& o = {}) const {
     const DumpContext c{o.json_mode, o.by_alias, o.exclude_none, o.exclude_unset, o.exclude_computed};
-    return dump_record_filtered(self(), c, o.exclude.empty() ? nullptr : &o.exclude);
+    return dump_record_value(self(), c, o.exclude.empty() ? nullptr : &o.exclude);
   }
   std::string model_dump_json(const DumpOptions& o = {}) const {
     DumpOptions j = o;
     j.json_mode = true;
     return write_json(model_dump(j));
   }
+
+  // The record machinery of this record (validate_record, dump_record).
+  static bool validate_record_value(Run& run, const value::Value& in, Self& out);
+  static value::Value dump_record_value(const Self& r, const DumpContext& c, const std::vector<std::string>* exclude);
 
   // The names of the fields the input supplied, in record order.
   std::vector<std::string> model_fields_set() const {
@@ -886,28 +908,7 @@ class Model : public Parent {
   // obj.name = value: refused with `frozen_instance` on a frozen record;
   // otherwise converted to the field's type (leniently, without its
   // validators) and marked as set.
-  void set_field(std::string_view name, const value::Value& v) {
-    if constexpr (detail::config_of<Self>().frozen) {
-      std::vector<ErrorEntry> entries;
-      entries.push_back(make_entry("frozen_instance", {std::string(name)}, v));
-      throw ValidationError(std::string(Self::model_name), std::move(entries));
-    }
-    bool found = false;
-    Run run(nullptr, InputKind::python);
-    detail::for_each_field<Self>([&](auto position, const auto& f) {
-      if (found || f.name != name) return;
-      found = true;
-      using M = typename std::remove_cvref_t<decltype(f)>::member_type;
-      M value{};
-      LocGuard g(run, f.name);
-      if (f.schema.validate(run, v, value)) {
-        self_mut().*(f.member) = std::move(value);
-        this->fields_set_bits |= std::uint64_t{1} << decltype(position)::value;
-      }
-    });
-    if (!found) throw AttributeError("'" + std::string(Self::model_name) + "' object has no field '" + std::string(name) + "'");
-    if (run.error_count()) throw ValidationError(std::string(Self::model_name), std::move(run.errors()));
-  }
+  void set_field(std::string_view name, const value::Value& v);
 
   // The field names in record order.
   static std::vector<std::string_view> model_fields() {
@@ -925,66 +926,148 @@ class Model : public Parent {
     else
       return value::ObjectKind::contract;
   }
-  std::vector<std::pair<std::string, value::Value>> field_items() const override {
-    std::vector<std::pair<std::string, value::Value>> out;
-    detail::for_each_field<Self>(
-        [&](auto, const auto& f) { out.emplace_back(std::string(f.name), f.schema.attribute(self().*(f.member))); });
-    return out;
-  }
-  std::optional<value::Value> get_attribute(std::string_view name) const override {
-    std::optional<value::Value> out;
-    detail::for_each_field<Self>([&](auto, const auto& f) {
-      if (!out && f.name == name) out = f.schema.attribute(self().*(f.member));
-    });
-    detail::for_each_computed<Self>([&](const auto& cf) {
-      if (!out && cf.name == name) out = cf.schema.attribute((self().*(cf.fn))());
-    });
-    return out;
-  }
-  std::string repr() const override {
-    std::string out = std::string(Self::model_name) + "(";
-    bool first = true;
-    auto item = [&](std::string_view name, const value::Value& v) {
-      if (!first) out += ", ";
-      first = false;
-      out += name;
-      out += '=';
-      out += value::repr(v);
-    };
-    detail::for_each_field<Self>([&](auto, const auto& f) { item(f.name, f.schema.attribute(self().*(f.member))); });
-    detail::for_each_computed<Self>([&](const auto& cf) { item(cf.name, cf.schema.attribute((self().*(cf.fn))())); });
-    return out + ")";
-  }
-  bool equals(const value::Object& other) const override {
-    if (typeid(other) != typeid(Self)) return false;
-    const Self& o = static_cast<const Self&>(other);
-    bool same = true;
-    detail::for_each_field<Self>([&](auto, const auto& f) {
-      same = same && detail::same_value(self().*(f.member), o.*(f.member));
-    });
-    return same;
-  }
-  std::optional<std::size_t> hash() const override {
-    if constexpr (!detail::config_of<Self>().frozen) {
-      return std::nullopt;
-    } else {
-      std::vector<value::Value> items;
-      detail::for_each_field<Self>([&](auto, const auto& f) { items.push_back(f.schema.attribute(self().*(f.member))); });
-      return value::hash(value::Value::tuple(std::move(items)));
-    }
-  }
-  value::Value dump(const value::DumpOptions& o) const override {
-    DumpOptions d;
-    d.json_mode = o.json_mode;
-    d.by_alias = o.by_alias;
-    d.exclude_none = o.exclude_none;
-    d.exclude_unset = o.exclude_unset;
-    return model_dump(d);
-  }
+  std::vector<std::pair<std::string, value::Value>> field_items() const override;
+  std::optional<value::Value> get_attribute(std::string_view name) const override;
+  std::string repr() const override;
+  bool equals(const value::Object& other) const override;
+  std::optional<std::size_t> hash() const override;
+  value::Value dump(const value::DumpOptions& o) const override;
 
  private:
   const Self& self() const { return static_cast<const Self&>(*this); }
   Self& self_mut() { return static_cast<Self&>(*this); }
 };
 
+template <class Self, class Parent>
+Self Model<Self, Parent>::model_validate(const value::Value& input, const ValidateOptions& o) {
+  return validate_value<Self>(input, o);
+}
+
+template <class Self, class Parent>
+Self Model<Self, Parent>::model_validate_json(std::string_view text, const ValidateOptions& o) {
+  return validate_json_text<Self>(text, o);
+}
+
+template <class Self, class Parent>
+Self Model<Self, Parent>::model_validate_attributes(const value::Value& object, const ValidateOptions& o) {
+  return validate_attributes<Self>(object, o);
+}
+
+template <class Self, class Parent>
+bool Model<Self, Parent>::validate_record_value(Run& run, const value::Value& in, Self& out) {
+  return detail::validate_record_body(run, in, out);
+}
+
+template <class Self, class Parent>
+value::Value Model<Self, Parent>::dump_record_value(const Self& r, const DumpContext& c,
+                                                    const std::vector<std::string>* exclude) {
+  return detail::dump_record_filtered(r, c, exclude);
+}
+
+template <class Self, class Parent>
+void Model<Self, Parent>::set_field(std::string_view name, const value::Value& v) {
+  if constexpr (detail::config_of<Self>().frozen) {
+    std::vector<ErrorEntry> entries;
+    entries.push_back(make_entry("frozen_instance", {std::string(name)}, v));
+    throw ValidationError(std::string(Self::model_name), std::move(entries));
+  }
+  bool found = false;
+  Run run(nullptr, InputKind::python);
+  detail::for_each_field<Self>([&](auto position, const auto& f) {
+    if (found || f.name != name) return;
+    found = true;
+    using M = typename std::remove_cvref_t<decltype(f)>::member_type;
+    M value{};
+    LocGuard g(run, f.name);
+    if (f.schema.validate(run, v, value)) {
+      self_mut().*(f.member) = std::move(value);
+      this->fields_set_bits |= std::uint64_t{1} << decltype(position)::value;
+    }
+  });
+  if (!found) {
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about
+    // "'" + std::string(...) where this is instantiated on its own.
+    std::string text(1, '\'');
+    text.append(Self::model_name).append("' object has no field '").append(name).push_back('\'');
+    throw AttributeError(text);
+  }
+  if (run.error_count()) throw ValidationError(std::string(Self::model_name), std::move(run.errors()));
+}
+
+template <class Self, class Parent>
+std::vector<std::pair<std::string, value::Value>> Model<Self, Parent>::field_items() const {
+  std::vector<std::pair<std::string, value::Value>> out;
+  detail::for_each_field<Self>(
+      [&](auto, const auto& f) { out.emplace_back(std::string(f.name), f.schema.attribute(self().*(f.member))); });
+  return out;
+}
+
+template <class Self, class Parent>
+std::optional<value::Value> Model<Self, Parent>::get_attribute(std::string_view name) const {
+  std::optional<value::Value> out;
+  detail::for_each_field<Self>([&](auto, const auto& f) {
+    if (!out && f.name == name) out = f.schema.attribute(self().*(f.member));
+  });
+  detail::for_each_computed<Self>([&](const auto& cf) {
+    if (!out && cf.name == name) out = cf.schema.attribute((self().*(cf.fn))());
+  });
+  return out;
+}
+
+template <class Self, class Parent>
+std::string Model<Self, Parent>::repr() const {
+  std::string out = std::string(Self::model_name) + "(";
+  bool first = true;
+  auto item = [&](std::string_view name, const value::Value& v) {
+    if (!first) out += ", ";
+    first = false;
+    out += name;
+    out += '=';
+    out += value::repr(v);
+  };
+  detail::for_each_field<Self>([&](auto, const auto& f) { item(f.name, f.schema.attribute(self().*(f.member))); });
+  detail::for_each_computed<Self>([&](const auto& cf) { item(cf.name, cf.schema.attribute((self().*(cf.fn))())); });
+  return out + ")";
+}
+
+template <class Self, class Parent>
+bool Model<Self, Parent>::equals(const value::Object& other) const {
+  if (typeid(other) != typeid(Self)) return false;
+  const Self& o = static_cast<const Self&>(other);
+  bool same = true;
+  detail::for_each_field<Self>([&](auto, const auto& f) {
+    same = same && detail::same_value(self().*(f.member), o.*(f.member));
+  });
+  return same;
+}
+
+template <class Self, class Parent>
+std::optional<std::size_t> Model<Self, Parent>::hash() const {
+  if constexpr (!detail::config_of<Self>().frozen) {
+    return std::nullopt;
+  } else {
+    std::vector<value::Value> items;
+    detail::for_each_field<Self>([&](auto, const auto& f) { items.push_back(f.schema.attribute(self().*(f.member))); });
+    return value::hash(value::Value::tuple(std::move(items)));
+  }
+}
+
+template <class Self, class Parent>
+value::Value Model<Self, Parent>::dump(const value::DumpOptions& o) const {
+  DumpOptions d;
+  d.json_mode = o.json_mode;
+  d.by_alias = o.by_alias;
+  d.exclude_none = o.exclude_none;
+  d.exclude_unset = o.exclude_unset;
+  return model_dump(d);
+}
+
 }  // namespace core::utils::validation
+
+// One file instantiates a record's Model (VXL_RECORD_INSTANTIATE); its header
+// tells every other file so (VXL_RECORD_INSTANTIATED_ELSEWHERE). Both stand
+// at global scope (C++ allows an explicit instantiation only in a namespace
+// enclosing the template's) and name the record in full.
+#define VXL_RECORD_INSTANTIATED_ELSEWHERE(R) \
+  extern template class ::core::utils::validation::Model<R, R::model_parent>
+#define VXL_RECORD_INSTANTIATE(R) template class ::core::utils::validation::Model<R, R::model_parent>

@@ -99,3 +99,9 @@ struct CommunityLinkBaseSchema : vschema::Model<CommunityLinkBaseSchema> {
 };
 
 }  // namespace vxl_shared::contracts::catalog::base
+
+// These records are instantiated once, in base.cpp.
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::base::ManufacturerBaseSchema);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::base::ModelBaseSchema);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::base::SpecBaseSchema);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::base::CommunityLinkBaseSchema);

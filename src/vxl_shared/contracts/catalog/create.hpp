@@ -71,3 +71,8 @@ struct CommunityLinkCreate : vschema::Model<CommunityLinkCreate, base::Community
 };
 
 }  // namespace vxl_shared::contracts::catalog::create
+
+// These records are instantiated once, in create.cpp.
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::create::ManufacturerCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::create::ModelCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::create::CommunityLinkCreate);

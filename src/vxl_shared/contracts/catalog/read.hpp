@@ -113,3 +113,8 @@ VXL_SPEC_READ_FORM(NockCollarSpecRead, NockCollarSpecBaseSchema);
 #undef VXL_SPEC_READ_FORM
 
 }  // namespace vxl_shared::contracts::catalog::read
+
+// These records are instantiated once, in read.cpp.
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::read::ManufacturerRead);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::read::ModelRead);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::read::CommunityLinkRead);

@@ -423,3 +423,25 @@ struct NockCollarSpecCreate : vschema::Model<NockCollarSpecCreate, NockCollarSpe
 };
 
 }  // namespace vxl_shared::contracts::catalog::specs
+
+// These records are instantiated once, in specs.cpp.
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::specs::ShaftSpecBaseSchema);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::specs::ShaftSpecCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::specs::FletchSpecBaseSchema);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::specs::FletchSpecCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::specs::PointSpecBaseSchema);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::specs::PointSpecCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::specs::NockSpecBaseSchema);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::specs::NockSpecCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::specs::WeightSpecBaseSchema);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::specs::WeightSpecCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::specs::WrapSpecBaseSchema);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::specs::WrapSpecCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::specs::NockBushingSpecBaseSchema);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::specs::NockBushingSpecCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::specs::PointAdapterSpecBaseSchema);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::specs::PointAdapterSpecCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::specs::FrontCollarSpecBaseSchema);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::specs::FrontCollarSpecCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::specs::NockCollarSpecBaseSchema);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::catalog::specs::NockCollarSpecCreate);

@@ -142,3 +142,17 @@ struct NockCollarSpecSubmissionCreate
 };
 
 }  // namespace vxl_shared::contracts::submissions::create_payloads
+
+// These records are instantiated once, in create_payloads.cpp.
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::create_payloads::ManufacturerSubmissionCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::create_payloads::ModelSubmissionCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::create_payloads::ShaftSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::create_payloads::FletchSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::create_payloads::PointSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::create_payloads::NockSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::create_payloads::WeightSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::create_payloads::WrapSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::create_payloads::NockBushingSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::create_payloads::PointAdapterSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::create_payloads::FrontCollarSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::create_payloads::NockCollarSpecSubmissionCreate);

@@ -117,3 +117,9 @@ using SubmissionItemDto = std::variant<ManufacturerItem, ModelItem, SpecItem>;
 inline constexpr auto kSubmissionItemDto = vschema::tagged<SubmissionItemDto>("entity_type");
 
 }  // namespace vxl_shared::contracts::submissions::items
+
+// These records are instantiated once, in items.cpp.
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::items::SubmissionItemBase);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::items::ManufacturerItem);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::items::ModelItem);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::items::SpecItem);

@@ -125,3 +125,5 @@ void validate_items_and_refs(const SubmissionCreateRequest& request) {
 }
 
 }  // namespace vxl_shared::contracts::submissions::requests::detail
+
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::requests::SubmissionCreateRequest);

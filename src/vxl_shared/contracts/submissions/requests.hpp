@@ -77,3 +77,6 @@ struct SubmissionCreateRequest : vschema::Model<SubmissionCreateRequest> {
 };
 
 }  // namespace vxl_shared::contracts::submissions::requests
+
+// These records are instantiated once, in requests.cpp.
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::requests::SubmissionCreateRequest);

@@ -40,3 +40,6 @@ struct SubmissionResponse : ::core::utils::validation::Model<SubmissionResponse>
 };
 
 }  // namespace vxl_shared::contracts::submissions::responses
+
+// These records are instantiated once, in responses.cpp.
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::responses::SubmissionResponse);

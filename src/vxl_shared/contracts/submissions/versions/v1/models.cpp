@@ -28,3 +28,24 @@ value::Value require_strict_version_one(const value::Value& v) {
 }
 
 }  // namespace vxl_shared::contracts::submissions::versions::v1::models::detail
+
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v1::models::detail::StrictWireModel);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v1::models::detail::V1SpecBase);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v1::models::detail::V1ShaftFitSpecBase);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v1::models::V1ManufacturerSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v1::models::V1ModelSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v1::models::V1ShaftSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v1::models::V1FletchSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v1::models::V1PointSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v1::models::V1NockSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v1::models::V1WeightSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v1::models::V1WrapSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v1::models::V1NockBushingSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v1::models::V1PointAdapterSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v1::models::V1FrontCollarSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v1::models::V1NockCollarSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v1::models::detail::V1SubmissionItemBase);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v1::models::V1ManufacturerItem);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v1::models::V1ModelItem);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v1::models::V1SpecItem);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v1::models::V1SubmissionCreateRequest);

@@ -417,3 +417,25 @@ struct V2SubmissionCreateRequest : vschema::Model<V2SubmissionCreateRequest, det
 };
 
 }  // namespace vxl_shared::contracts::submissions::versions::v2::models
+
+// These records are instantiated once, in models.cpp.
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::versions::v2::models::detail::StrictWireModel);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::versions::v2::models::detail::V2SpecBase);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::versions::v2::models::detail::V2ShaftFitSpecBase);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::versions::v2::models::V2ManufacturerSubmissionCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::versions::v2::models::V2ModelSubmissionCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::versions::v2::models::V2ShaftSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::versions::v2::models::V2FletchSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::versions::v2::models::V2PointSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::versions::v2::models::V2NockSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::versions::v2::models::V2WeightSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::versions::v2::models::V2WrapSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::versions::v2::models::V2NockBushingSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::versions::v2::models::V2PointAdapterSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::versions::v2::models::V2FrontCollarSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::versions::v2::models::V2NockCollarSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::versions::v2::models::detail::V2SubmissionItemBase);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::versions::v2::models::V2ManufacturerItem);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::versions::v2::models::V2ModelItem);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::versions::v2::models::V2SpecItem);
+VXL_RECORD_INSTANTIATED_ELSEWHERE(vxl_shared::contracts::submissions::versions::v2::models::V2SubmissionCreateRequest);

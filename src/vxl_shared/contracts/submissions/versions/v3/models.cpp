@@ -41,3 +41,24 @@ value::Value require_strict_version_three(const value::Value& v) {
 }
 
 }  // namespace vxl_shared::contracts::submissions::versions::v3::models::detail
+
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v3::models::detail::StrictWireModel);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v3::models::detail::V3SpecBase);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v3::models::detail::V3ShaftFitSpecBase);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v3::models::V3ManufacturerSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v3::models::V3ModelSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v3::models::V3ShaftSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v3::models::V3FletchSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v3::models::V3PointSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v3::models::V3NockSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v3::models::V3WeightSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v3::models::V3WrapSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v3::models::V3NockBushingSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v3::models::V3PointAdapterSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v3::models::V3FrontCollarSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v3::models::V3NockCollarSpecSubmissionCreate);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v3::models::detail::V3SubmissionItemBase);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v3::models::V3ManufacturerItem);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v3::models::V3ModelItem);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v3::models::V3SpecItem);
+VXL_RECORD_INSTANTIATE(vxl_shared::contracts::submissions::versions::v3::models::V3SubmissionCreateRequest);
