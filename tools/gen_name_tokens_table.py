@@ -98,16 +98,24 @@ def generated():
 
 def cxx(text):
     data = text.encode("utf-8", "surrogatepass")
-    return 'std::string("%s", %d)' % ("".join("\\x%02x" % b for b in data), len(data))
+    return 'std::string_view("%s", %d)' % ("".join("\\x%02x" % b for b in data), len(data))
 
 
+# Plain string views in three flat arrays: a table of std::string rows takes
+# the compiler minutes to build, these a moment.
 def main():
-    rows = []
+    names, counts, all_tokens = [], [], []
     for name in generated():
-        rows.append("    {%s, {%s}}," % (cxx(name), ", ".join(cxx(t) for t in tokens(name))))
+        names.append("    " + cxx(name) + ",")
+        found = tokens(name)
+        counts.append(str(len(found)))
+        all_tokens.extend("    " + cxx(t) + "," for t in found)
     with open(sys.argv[1], "w", encoding="utf-8", newline="\n") as out:
-        out.write("// Written by tools/gen_name_tokens_table.py: (name, its tokens).\n")
-        out.write("\n".join(rows) + "\n")
+        out.write("// Written by tools/gen_name_tokens_table.py: the names, how many tokens each\n"
+                  "// has, and all their tokens one name after another.\n")
+        out.write("constexpr std::string_view kGeneratedNames[] = {\n" + "\n".join(names) + "\n};\n")
+        out.write("constexpr std::size_t kGeneratedTokenCounts[] = {\n    " + ", ".join(counts) + "\n};\n")
+        out.write("constexpr std::string_view kGeneratedTokens[] = {\n" + "\n".join(all_tokens) + "\n};\n")
 
 
 if __name__ == "__main__":

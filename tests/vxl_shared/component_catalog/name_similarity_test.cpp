@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -126,10 +129,24 @@ struct GeneratedName {
   Tokens tokens;
 };
 
-const std::vector<GeneratedName>& python_tokens() {
-  static const std::vector<GeneratedName> table = {
+namespace generated {
 #include "name_tokens_table.inc"
-  };
+}  // namespace generated
+
+const std::vector<GeneratedName>& python_tokens() {
+  static const std::vector<GeneratedName> table = [] {
+    static_assert(std::size(generated::kGeneratedNames) == std::size(generated::kGeneratedTokenCounts));
+    std::vector<GeneratedName> rows;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < std::size(generated::kGeneratedNames); ++i) {
+      GeneratedName row{std::string(generated::kGeneratedNames[i]), {}};
+      for (std::size_t k = 0; k < generated::kGeneratedTokenCounts[i]; ++k)
+        row.tokens.emplace_back(generated::kGeneratedTokens[next++]);
+      rows.push_back(std::move(row));
+    }
+    EXPECT_EQ(next, std::size(generated::kGeneratedTokens)) << "tokens left over in the generated table";
+    return rows;
+  }();
   return table;
 }
 
