@@ -1226,6 +1226,11 @@ Dict::Dict(Dict&&) noexcept = default;
 Dict& Dict::operator=(const Dict&) = default;
 Dict& Dict::operator=(Dict&&) noexcept = default;
 
+void Dict::reserve(std::size_t n) {
+  items_.reserve(n);
+  hashes_.reserve(n);
+}
+
 void Dict::set(Value key, Value value) {
   const std::size_t h = hash(key);
   const auto found = index_find(hashes_, slots_, h, [&](std::size_t i) { return same_or_equal(items_[i].first, key); });

@@ -292,6 +292,8 @@ class Dict {
   Dict& operator=(const Dict&);
   Dict& operator=(Dict&&) noexcept;
 
+  // Room for `n` entries without growing (a hint; lookups are unchanged).
+  void reserve(std::size_t n);
   // d[key] = value; TypeError for an unhashable key.
   void set(Value key, Value value);
   // The value of an equal key, or nullptr.

@@ -93,7 +93,27 @@ constexpr std::string_view enum_name(E e) {
 
 template <StrEnum E>
 value::Value enum_value(E e) {
-  return value::Value(value::EnumMember{&enum_type<E>(), enum_index(e)});
+  // One value per member, made once: handing one out copies a pointer.
+  static const std::vector<value::Value> members = [] {
+    std::vector<value::Value> out;
+    for (std::size_t i = 0; i < str_enum_traits<E>::members.size(); ++i)
+      out.emplace_back(value::EnumMember{&enum_type<E>(), i});
+    return out;
+  }();
+  const std::size_t i = enum_index(e);
+  return i < members.size() ? members[i] : value::Value(value::EnumMember{&enum_type<E>(), i});
+}
+
+// The member's value text as a text value (its JSON form), made once.
+template <StrEnum E>
+value::Value enum_text_value(E e) {
+  static const std::vector<value::Value> texts = [] {
+    std::vector<value::Value> out;
+    for (const auto& m : str_enum_traits<E>::members) out.emplace_back(std::string(m.text));
+    return out;
+  }();
+  const std::size_t i = enum_index(e);
+  return i < texts.size() ? texts[i] : value::Value(std::string(enum_text(e)));
 }
 
 template <StrEnum E>

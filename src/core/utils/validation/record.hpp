@@ -326,6 +326,28 @@ inline void for_each_decl(F&& f) {
   }(std::make_index_sequence<T::D>{});
 }
 
+// The field names and input keys of a record as text values, by position,
+// made once per record type: dumps share them instead of building a text
+// per field, and lookups reuse their cached hashes.
+struct FieldKeys {
+  std::vector<value::Value> names;
+  std::vector<value::Value> keys;
+};
+template <class R>
+const FieldKeys& field_keys() {
+  static const FieldKeys k = [] {
+    FieldKeys out;
+    out.names.reserve(Table<R>::N);
+    out.keys.reserve(Table<R>::N);
+    for_each_field<R>([&](auto, const auto& f) {
+      out.names.emplace_back(std::string(f.name));
+      out.keys.emplace_back(std::string(f.key()));
+    });
+    return out;
+  }();
+  return k;
+}
+
 template <class R>
 constexpr Config config_of() {
   if constexpr (requires { R::config; })
@@ -520,8 +542,11 @@ bool validate_record_mapping(Run& run, const value::Value& in, R& out, const val
   const value::Dict& d = in.as_dict();
   const std::size_t before = run.error_count();
   std::uint64_t set_bits = 0;
+  const detail::FieldKeys& keys = detail::field_keys<R>();
+  std::size_t found = 0;
   detail::for_each_field<R>([&](auto position, const auto& f) {
-    const value::Value* v = d.find(f.key());
+    const value::Value* v = d.find(keys.keys[decltype(position)::value]);
+    if (v) ++found;
     if (!v) {
       if constexpr (std::remove_cvref_t<decltype(f)>::has_default) {
         detail::assign_default(out, f);
@@ -537,21 +562,24 @@ bool validate_record_mapping(Run& run, const value::Value& in, R& out, const val
     run.set_field_name(outer);
   });
   if constexpr (config.extra == Extra::forbid) {
-    for (const auto& [k, v] : d) {
-      bool known = false;
-      if (k.is_text()) {
-        const std::string& key = k.as_text();
-        detail::for_each_field<R>([&](auto, const auto& f) { known = known || f.key() == key; });
-        if (known) continue;
-        LocGuard g(run, std::string_view(key));
-        run.fail("extra_forbidden", v);
-      } else {
-        if (k.is_int() && !k.is_big_int())
-          run.push(k.as_int());
-        else
-          run.push_owned(value::str(k));
-        run.fail("extra_forbidden", v);
-        run.pop();
+    // Keys are distinct, so when every key was a field's there is no other.
+    if (found != d.size()) {
+      for (const auto& [k, v] : d) {
+        bool known = false;
+        if (k.is_text()) {
+          const std::string& key = k.as_text();
+          detail::for_each_field<R>([&](auto, const auto& f) { known = known || f.key() == key; });
+          if (known) continue;
+          LocGuard g(run, std::string_view(key));
+          run.fail("extra_forbidden", v);
+        } else {
+          if (k.is_int() && !k.is_big_int())
+            run.push(k.as_int());
+          else
+            run.push_owned(value::str(k));
+          run.fail("extra_forbidden", v);
+          run.pop();
+        }
       }
     }
   }
@@ -625,7 +653,9 @@ bool validate_record_attributes(Run& run, const value::Value& in, R& out) {
 // Dumps.
 template <class R>
 value::Value dump_record_filtered(const R& r, const DumpContext& c, const std::vector<std::string>* exclude) {
+  const FieldKeys& keys = field_keys<R>();
   value::Dict d;
+  d.reserve(Table<R>::N + Table<R>::C);
   auto excluded = [&](std::string_view name) {
     if (!exclude) return false;
     for (const auto& e : *exclude)
@@ -637,7 +667,7 @@ value::Value dump_record_filtered(const R& r, const DumpContext& c, const std::v
     if (excluded(f.name)) return;
     value::Value v = f.schema.dump(r.*(f.member), c);
     if (c.exclude_none && v.is_none()) return;
-    d.set(value::Value(std::string(c.by_alias ? f.key() : f.name)), std::move(v));
+    d.set((c.by_alias ? keys.keys : keys.names)[decltype(position)::value], std::move(v));
   });
   if (!c.exclude_computed) {
     detail::for_each_computed<R>([&](const auto& cf) {
@@ -712,13 +742,10 @@ struct TaggedSchema<std::variant<Ms...>> {
       run.fail("union_tag_not_found", in, {{"discriminator", value::Value(discriminator)}});
       return false;
     }
-    std::string expected;
     for_each([&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
       using M = std::variant_alternative_t<I, value_type>;
       if (done) return;
       auto [lit, text] = member_tag<M>();
-      if (!expected.empty()) expected += ", ";
-      expected += expected_repr(lit);
       if (!literal_matches(*tv, lit)) return;
       done = true;
       LocGuard g(run, std::string_view(text));
@@ -729,6 +756,11 @@ struct TaggedSchema<std::variant<Ms...>> {
       }
     });
     if (done) return ok;
+    std::string expected;
+    for_each([&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
+      if (!expected.empty()) expected += ", ";
+      expected += expected_repr(member_tag<std::variant_alternative_t<I, value_type>>().first);
+    });
     run.fail("union_tag_invalid", in,
              {{"discriminator", value::Value(discriminator)},
               {"tag", value::Value(value::str(*tv))},

@@ -210,7 +210,7 @@ struct EnumSchema {
     return true;
   }
   value::Value dump(E v, const DumpContext& c) const {
-    return c.json_mode ? value::Value(std::string(enum_text(v))) : enum_value(v);
+    return c.json_mode ? enum_text_value(v) : enum_value(v);
   }
   value::Value attribute(E v) const { return enum_value(v); }
   std::string label() const {
@@ -239,7 +239,7 @@ struct LiteralSchema {
   }
   value::Value dump(const T& v, const DumpContext& c) const {
     if constexpr (StrEnum<T>)
-      return c.json_mode ? value::Value(std::string(enum_text(v))) : enum_value(v);
+      return c.json_mode ? enum_text_value(v) : enum_value(v);
     else
       return value::Value(v);
   }
