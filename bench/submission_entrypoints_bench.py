@@ -69,25 +69,54 @@ def request(rnd):
     return {"submission_contract_version": 3, "notes_from_submitter": "bench", "items": items}
 
 
+STEPS = ["validate (JSON text)", "serialise to 3", "serialise to 2"]
+# The machine's speed drifts by up to twice within a minute here, so C++ and
+# pydantic take turns, ROUNDS times, and each round's ratio is of times taken
+# side by side.
+ROUNDS = 5
+
+
+def cpp_best(out):
+    """The best time of each step from the C++ program's output."""
+    best = {}
+    for line in out.splitlines():
+        for step in STEPS:
+            if line.startswith(step + " best "):
+                best[step] = float(line.split()[-3])
+    return [best[step] for step in STEPS]
+
+
 def main():
     build = build_target("submission_entrypoints_bench", sys.argv[1] if len(sys.argv) > 1 else None)
     text = json.dumps(request(random.Random(26)))
-    with lines_file([text], ".json") as path:
-        out = run_program(build, "submission_entrypoints_bench", path, RUNS)
-    print_cpp("C++ (submission entry points):", out)
     model, why = load_tool_model("gen_submission_versions_fixtures.py")
+    cpp_rounds, py_rounds = [], []
+    with lines_file([text], ".json") as path:
+        for r in range(ROUNDS):
+            out = run_program(build, "submission_entrypoints_bench", path, RUNS)
+            cpp_rounds.append(cpp_best(out))
+            if model is None:
+                continue
+            canonical = model.validate_submission_create_request(json.loads(text))
+            py_rounds.append([
+                best_median(lambda: model.validate_submission_create_request(json.loads(text)), RUNS)[0],
+                best_median(lambda: model.serialize_submission_create_request(canonical), RUNS)[0],
+                best_median(lambda: model.serialize_submission_create_request(canonical, version=2), RUNS)[0],
+            ])
+            print(f"round {r + 1}: C++ {sum(cpp_rounds[-1]):.4f} s, pydantic {sum(py_rounds[-1]):.4f} s, "
+                  f"{sum(py_rounds[-1]) / sum(cpp_rounds[-1]):.2f}x")
+    print_cpp("C++ (submission entry points), last round:", out)
     if model is None:
         print(f"pydantic model: {why}, no baseline")
         return
-    canonical = model.validate_submission_create_request(json.loads(text))
-    tv = best_median(lambda: model.validate_submission_create_request(json.loads(text)), RUNS)
-    t3 = best_median(lambda: model.serialize_submission_create_request(canonical), RUNS)
-    t2 = best_median(lambda: model.serialize_submission_create_request(canonical, version=2), RUNS)
-    print(f"pydantic {model.pydantic.VERSION} (model of tools/gen_submission_versions_fixtures.py):")
-    print(f"  validate (JSON text) best {tv[0]:.4f} median {tv[1]:.4f}")
-    print(f"  serialise to 3 best {t3[0]:.4f} median {t3[1]:.4f}")
-    print(f"  serialise to 2 best {t2[0]:.4f} median {t2[1]:.4f}")
-    print(f"  total best {tv[0] + t3[0] + t2[0]:.4f}")
+    print(f"pydantic {model.pydantic.VERSION} (model of tools/gen_submission_versions_fixtures.py), "
+          f"best of {ROUNDS} rounds of {RUNS} runs, and how many times faster C++ is (best against best):")
+    for i, step in enumerate(STEPS):
+        c, p = min(x[i] for x in cpp_rounds), min(x[i] for x in py_rounds)
+        print(f"  {step}: pydantic {p:.4f}, C++ {c:.4f}, {p / c:.2f}x")
+    ratios = sorted(sum(p) / sum(c) for c, p in zip(cpp_rounds, py_rounds))
+    print(f"  total: {min(sum(x) for x in py_rounds) / min(sum(x) for x in cpp_rounds):.2f}x best against best; "
+          f"per round {ratios[0]:.2f}x to {ratios[-1]:.2f}x, median {ratios[len(ratios) // 2]:.2f}x")
 
 
 if __name__ == "__main__":

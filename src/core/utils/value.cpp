@@ -658,47 +658,59 @@ void append_dict(std::string& out, const Dict& d) {
 
 // --- destruction -------------------------------------------------------------
 
-struct Pending {
-  Kind kind;
-  std::shared_ptr<const Heap> heap;
-};
-
-void take_child(Value& v, std::vector<Pending>& pending) {
-  auto& heap = ValueInternals::heap_ptr(v);
-  if (heap && is_container(v.kind())) pending.push_back({v.kind(), std::move(heap)});
-}
-
-// Moves the container payloads of a container's elements to `pending`.
-void take_children(Kind kind, Heap& heap, std::vector<Pending>& pending) {
+// The i-th element of a container (a dict's keys and values in turn), or
+// nullptr past the end.
+Value* child_at(Kind kind, Heap& heap, std::size_t i) {
   switch (kind) {
     case Kind::list:
-    case Kind::tuple:
-      for (Value& v : static_cast<HeapOf<std::vector<Value>>&>(heap).data) take_child(v, pending);
-      return;
+    case Kind::tuple: {
+      auto& items = static_cast<HeapOf<std::vector<Value>>&>(heap).data;
+      return i < items.size() ? &items[i] : nullptr;
+    }
     case Kind::dict:
-    case Kind::mappingproxy:
-      for (auto& [key, value] : ValueInternals::items(static_cast<HeapOf<Dict>&>(heap).data)) {
-        take_child(key, pending);
-        take_child(value, pending);
-      }
-      return;
+    case Kind::mappingproxy: {
+      auto& items = ValueInternals::items(static_cast<HeapOf<Dict>&>(heap).data);
+      if (i / 2 >= items.size()) return nullptr;
+      return i % 2 == 0 ? &items[i / 2].first : &items[i / 2].second;
+    }
     case Kind::set:
-    case Kind::frozenset:
-      for (Value& v : ValueInternals::items(static_cast<HeapOf<Set>&>(heap).data)) take_child(v, pending);
-      return;
+    case Kind::frozenset: {
+      auto& items = ValueInternals::items(static_cast<HeapOf<Set>&>(heap).data);
+      return i < items.size() ? &items[i] : nullptr;
+    }
     default:
-      return;
+      return nullptr;
   }
 }
 
+// Takes a container apart depth first, holding one frame per level (not one
+// entry per element: a work list as long as a long list made the allocator
+// merge its free chunks again at each growth). A nested container of which
+// this is the last owner is moved into a frame and emptied there; its own
+// destructor then finds nothing left to take. Shared ones are left to their
+// other owners.
 void dismantle(Kind kind, Heap& heap) {
-  std::vector<Pending> pending;
-  take_children(kind, heap, pending);
-  while (!pending.empty()) {
-    Pending next = std::move(pending.back());
-    pending.pop_back();
-    // Only the last owner takes the payload apart; it was made non-const.
-    if (next.heap.use_count() == 1) take_children(next.kind, const_cast<Heap&>(*next.heap), pending);
+  struct Frame {
+    Kind kind;
+    Heap* heap;
+    std::shared_ptr<const Heap> owner;  // empty for the container being destroyed
+    std::size_t next = 0;
+  };
+  std::vector<Frame> frames;
+  frames.push_back({kind, &heap, nullptr});
+  while (!frames.empty()) {
+    Frame& top = frames.back();
+    Value* child = child_at(top.kind, *top.heap, top.next++);
+    if (child == nullptr) {
+      frames.pop_back();
+      continue;
+    }
+    auto& child_heap = ValueInternals::heap_ptr(*child);
+    if (!child_heap || !is_container(child->kind()) || child_heap.use_count() != 1) continue;
+    std::shared_ptr<const Heap> owned = std::move(child_heap);
+    // The last owner may change the payload: it was made non-const.
+    Heap* payload = const_cast<Heap*>(owned.get());
+    frames.push_back({child->kind(), payload, std::move(owned)});
   }
 }
 

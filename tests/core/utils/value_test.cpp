@@ -238,6 +238,24 @@ TEST(ValueDeep, DestroyingDeepAndSharedValuesIsSafe) {
   SUCCEED();
 }
 
+// Taking a wide value apart leaves what another value still holds intact,
+// at any level.
+TEST(ValueDeep, DestroyingAWideValueKeepsWhatOthersHold) {
+  const Value kept_row = Value::dict({{Value("id"), Value(7)}, {Value("tags"), Value::list({Value("a"), Value("b")})}});
+  const Value kept_inner = Value::list({Value::tuple({Value(1), Value("x")})});
+  const std::string row_repr = repr(kept_row), inner_repr = repr(kept_inner);
+  {
+    std::vector<Value> rows;
+    for (int i = 0; i < 50000; ++i) {
+      if (i % 1000 == 0) rows.push_back(kept_row);
+      rows.push_back(Value::dict({{Value("i"), Value(i)}, {Value("inner"), i % 777 == 0 ? kept_inner : Value::list({Value(i)})}}));
+    }
+    Value wide = Value::list(std::move(rows));
+  }
+  EXPECT_EQ(repr(kept_row), row_repr);
+  EXPECT_EQ(repr(kept_inner), inner_repr);
+}
+
 // The committed fixtures are what the Python 3.11 of this machine prints now.
 TEST(ValueLive, FixturesAgreeWithPython311) {
   const auto& python = vxl_test::find_python311();
