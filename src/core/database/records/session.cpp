@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <memory>
+#include <new>
 #include <set>
 #include <unordered_map>
 
@@ -245,12 +248,29 @@ struct Session::Impl {
     }
   }
 
+  // The application value of a stored one that is not NULL, made in the slot
+  // itself when the slot holds none (else assigned, so that a refusal keeps
+  // the slot's value).
+  static void put_result(Datum& slot, const ColumnType& type, const SqlView& v) {
+    if (!is_none(slot)) {
+      slot = type.result_view(v);
+      return;
+    }
+    std::destroy_at(&slot);
+    try {
+      ::new (static_cast<void*>(&slot)) Datum(type.result_view(v));
+    } catch (...) {
+      ::new (static_cast<void*>(&slot)) Datum();
+      throw;
+    }
+  }
+
   static void fill(Record& rec, const Plan& plan, const std::vector<SqlView>& row, bool only_unloaded) {
     for (const FillStep& step : plan) {
       if (only_unloaded && rec.loaded_[step.slot]) continue;
       const SqlView& v = row[step.column];
       if (std::holds_alternative<std::monostate>(v)) rec.values_[step.slot] = std::monostate{};
-      else rec.values_[step.slot] = step.type->result_view(v);
+      else put_result(rec.values_[step.slot], *step.type, v);
       rec.loaded_[step.slot] = true;
     }
   }
@@ -573,7 +593,8 @@ struct Session::Impl {
 
   // Copies referenced keys into foreign keys along changed relationships.
   static void sync(Session& s, Record& r) {
-    for (std::size_t slot : r.changed_relations_) {
+    if (!r.changes_) return;
+    for (std::size_t slot : r.changes_->relations) {
       const Relationship& rel = *r.mapper_->relationships()[slot];
       const auto& rs = r.relations_[slot];
       if (rel.direction == Direction::MANYTOONE) {
@@ -594,7 +615,7 @@ struct Session::Impl {
           }
       }
     }
-    for (auto& [slot, child] : r.removed_) {
+    for (auto& [slot, child] : r.changes_->removed) {
       const Relationship& rel = *r.mapper_->relationships()[slot];
       if (rel.direction != Direction::ONETOMANY) continue;
       if (contains_ptr(r.relations_[slot].items, child.get())) continue;
@@ -830,8 +851,7 @@ struct Session::Impl {
     for (auto* list : {&s.pending_, &s.touched_, &s.deleting_})
       for (const auto& r : *list) {
         r->touched_ = false;
-        r->changed_relations_.clear();
-        r->removed_.clear();
+        r->clear_relation_changes();
       }
     s.pending_.clear();
     s.touched_.clear();
@@ -845,8 +865,7 @@ struct Session::Impl {
     r.session_ = nullptr;
     r.status_ = status;
     r.touched_ = false;
-    r.changed_relations_.clear();
-    r.removed_.clear();
+    r.clear_relation_changes();
   }
 
   static void expire(Record& r) {
@@ -857,8 +876,7 @@ struct Session::Impl {
     r.clear_changes();
     for (auto& slot : r.relations_) slot = Record::RelSlot{};
     r.touched_ = false;
-    r.changed_relations_.clear();
-    r.removed_.clear();
+    r.clear_relation_changes();
   }
 
   static void restore(Session& s, Transaction& tx, bool dirty_only) {
@@ -961,9 +979,18 @@ void Transaction::rollback() {
 // ------------------------------------------------------------- IdentityMap
 
 std::size_t Session::IdentityMap::hash(const Mapper* base, const detail::StoredKey& key) noexcept {
-  std::uint64_t h = static_cast<std::uint64_t>(std::hash<const void*>{}(base));
-  h ^= static_cast<std::uint64_t>(std::hash<std::string_view>{}(key.bytes())) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-  // The probe starts at the low bits: mix every bit into them.
+  // The key's bytes eight at a time (the last word padded with zeros), each
+  // word multiplied in; then every bit mixed into the low ones, where the
+  // probe starts.
+  constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ULL;
+  const std::string_view bytes = key.bytes();
+  std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(base)) ^ bytes.size();
+  for (std::size_t at = 0; at < bytes.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, std::min<std::size_t>(8, bytes.size() - at));
+    h = (h ^ word) * kMultiplier;
+    h ^= h >> 32;
+  }
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdULL;
   h ^= h >> 33;
