@@ -123,14 +123,18 @@ struct Session::Impl {
     return *cache.emplace(sql, std::move(st)).first->second;
   }
 
-  // Runs one statement: hooks around it, rows to `on_row`. Returns the row count.
+  // Runs one statement: hooks around it, rows to `on_row`. Returns the row
+  // count. `kept`: the caller's own slot for the statement of `sql`, prepared
+  // on first use, in place of the session's cache.
   template <typename F>
-  static std::int64_t run(Session& s, const std::string& sql, const std::vector<SqlValue>& params, F&& on_row) {
+  static std::int64_t run(Session& s, const std::string& sql, const std::vector<SqlValue>& params, F&& on_row,
+                          std::unique_ptr<sqlite::Statement>* kept = nullptr) {
     const bool write = is_write(sql);
     if (write) ensure_begun(s);
     if (s.hooks_)
       for (const auto& h : s.hooks_->before_execute) h(sql, params);
-    sqlite::Statement& st = prepared(s, sql);
+    if (kept && !*kept) *kept = std::make_unique<sqlite::Statement>(*s.connection_, sql);
+    sqlite::Statement& st = kept ? **kept : prepared(s, sql);
     std::int64_t rowcount = -1;
     try {
       bind_all(st, params);
@@ -702,8 +706,11 @@ struct Session::Impl {
     std::vector<SqlValue> params;
     params.reserve(t.columns().size());
     std::optional<std::size_t> rowid_slot;
-    std::vector<bool> included(t.columns().size(), false);
+    // The included columns: bits of the first 64, flags of the rest.
     std::uint64_t mask = 0;
+    std::vector<bool> more;
+    auto included = [&](std::size_t ci) { return ci < 64 ? (mask >> ci & 1) != 0 : more[ci - 64]; };
+    if (t.columns().size() > 64) more.assign(t.columns().size() - 64, false);
     for (std::size_t ci = 0; ci < t.columns().size(); ++ci) {
       const Column& c = t.column(ci);
       auto slot = slot_for(r, t, ci);
@@ -716,23 +723,24 @@ struct Session::Impl {
         if (t.primary_key().size() == 1 && t.primary_key().front() == ci && c.type->ddl() == "INTEGER") rowid_slot = slot;
         continue;
       }
-      included[ci] = true;
       if (ci < 64) mask |= std::uint64_t{1} << ci;
+      else more[ci - 64] = true;
       params.push_back(c.type->bind(r.values_[*slot]));
     }
-    // One text per table and set of columns.
-    std::string fallback;
-    std::string& sql = t.columns().size() <= 64 ? s.insert_sql_[{&t, mask}] : fallback;
+    // One text and statement per table and set of columns.
+    InsertStatement fallback;
+    InsertStatement& insert = t.columns().size() <= 64 ? s.inserts_[{&t, mask}] : fallback;
+    std::string& sql = insert.sql;
     if (sql.empty()) {
       std::string names, marks;
       for (std::size_t ci = 0; ci < t.columns().size(); ++ci) {
-        if (!included[ci]) continue;
+        if (!included(ci)) continue;
         names += (names.empty() ? "" : ", ") + t.column(ci).name;
         marks += marks.empty() ? "?" : ", ?";
       }
       sql = "INSERT INTO " + t.name() + (names.empty() ? std::string(" DEFAULT VALUES") : " (" + names + ") VALUES (" + marks + ")");
     }
-    run(s, sql, params);
+    run(s, sql, params, [](const sqlite::Statement&) {}, t.columns().size() <= 64 ? &insert.statement : nullptr);
     if (rowid_slot) {
       r.values_[*rowid_slot] = static_cast<std::int64_t>(sqlite3_last_insert_rowid(s.connection_->handle()));
       r.loaded_[*rowid_slot] = true;
@@ -1100,6 +1108,7 @@ Session::~Session() {
     close();
   } catch (...) {
   }
+  inserts_.clear();
   statements_.clear();
 }
 
