@@ -348,10 +348,13 @@ enum : char { kNull, kInteger, kReal, kText, kBlob };
 void StoredKey::put(char tag, const void* data, std::size_t size, bool with_length) {
   const std::uint32_t length = static_cast<std::uint32_t>(size);
   const std::size_t grown = size_ + 1 + (with_length ? sizeof length : 0) + size;
-  if (grown > kInPlace && size_ <= kInPlace) spill_.assign(in_place_, size_);
+  if (grown > kInPlace && size_ <= kInPlace) {
+    if (!spill_) spill_ = std::make_unique<std::string>();
+    spill_->assign(in_place_, size_);
+  }
   auto write = [&](const void* bytes, std::size_t n) {
     if (grown <= kInPlace) std::memcpy(in_place_ + size_, bytes, n);
-    else spill_.append(static_cast<const char*>(bytes), n);
+    else spill_->append(static_cast<const char*>(bytes), n);
     size_ += static_cast<std::uint32_t>(n);
   };
   write(&tag, 1);

@@ -260,8 +260,18 @@ namespace detail {
 class StoredKey {
  public:
   StoredKey() = default;
-  StoredKey(const StoredKey&) = default;
-  StoredKey& operator=(const StoredKey&) = default;
+  StoredKey(const StoredKey& other) { *this = other; }
+  StoredKey& operator=(const StoredKey& other) {
+    if (this == &other) return *this;
+    std::memcpy(in_place_, other.in_place_, kInPlace);
+    size_ = other.size_;
+    count_ = other.count_;
+    if (size_ > kInPlace) {
+      if (spill_) *spill_ = *other.spill_;
+      else spill_ = std::make_unique<std::string>(*other.spill_);
+    }
+    return *this;
+  }
   // A key moved from is empty.
   StoredKey(StoredKey&& other) noexcept { *this = std::move(other); }
   StoredKey& operator=(StoredKey&& other) noexcept {
@@ -281,14 +291,14 @@ class StoredKey {
   void clear() noexcept {
     size_ = 0;
     count_ = 0;
-    spill_.clear();
+    if (spill_) spill_->clear();
   }
   bool empty() const noexcept { return count_ == 0; }
   std::size_t size() const noexcept { return count_; }
   // The value at `index` (< size()).
   SqlValue operator[](std::size_t index) const;
   std::string_view bytes() const noexcept {
-    return {size_ <= kInPlace ? in_place_ : spill_.data(), size_};
+    return {size_ <= kInPlace ? in_place_ : spill_->data(), size_};
   }
   friend bool operator==(const StoredKey& a, const StoredKey& b) noexcept {
     return a.count_ == b.count_ && a.bytes() == b.bytes();
@@ -300,7 +310,8 @@ class StoredKey {
   char in_place_[kInPlace]{};
   std::uint32_t size_ = 0;
   std::uint32_t count_ = 0;
-  std::string spill_{};  // all the bytes, once they outgrow `in_place_`
+  // All the bytes, once they outgrow `in_place_` (kept for reuse when cleared).
+  std::unique_ptr<std::string> spill_{};
 };
 
 // The values of a record's column attributes, one per slot, none at first:
@@ -489,7 +500,8 @@ class Record : public std::enable_shared_from_this<Record>, public utils::value:
       std::uint64_t bit_;
     };
     SlotFlags() = default;
-    explicit SlotFlags(std::size_t count) : more_(count > 64 ? (count - 1) / 64 : 0, 0) {}
+    explicit SlotFlags(std::size_t count)
+        : more_(count > 64 ? std::make_unique<std::uint64_t[]>((count - 1) / 64) : nullptr) {}
     bool operator[](std::size_t i) const noexcept { return (word(i) >> (i % 64) & 1) != 0; }
     Ref operator[](std::size_t i) noexcept { return Ref(word(i), std::uint64_t{1} << (i % 64)); }
 
@@ -497,7 +509,7 @@ class Record : public std::enable_shared_from_this<Record>, public utils::value:
     std::uint64_t& word(std::size_t i) noexcept { return i < 64 ? first_ : more_[i / 64 - 1]; }
     const std::uint64_t& word(std::size_t i) const noexcept { return i < 64 ? first_ : more_[i / 64 - 1]; }
     std::uint64_t first_ = 0;
-    std::vector<std::uint64_t> more_{};
+    std::unique_ptr<std::uint64_t[]> more_{};  // zeros at first
   };
   SlotFlags loaded_{};
   std::vector<RelSlot> relations_{};
