@@ -91,7 +91,7 @@ const AssignmentHook* Mapper::assignment_hook(std::string_view key) const {
 }
 
 RecordPtr Mapper::make_record() const {
-  RecordPtr r = factory_ ? factory_(*this) : std::make_shared<Record>(*this);
+  RecordPtr r = factory_ ? factory_(*this) : Record::make_plain(*this);
   if (&r->mapper() != this) throw ArgumentError("The factory of " + class_name_ + " made a record of another mapper");
   return r;
 }
@@ -348,10 +348,13 @@ enum : char { kNull, kInteger, kReal, kText, kBlob };
 void StoredKey::put(char tag, const void* data, std::size_t size, bool with_length) {
   const std::uint32_t length = static_cast<std::uint32_t>(size);
   const std::size_t grown = size_ + 1 + (with_length ? sizeof length : 0) + size;
-  if (grown > kInPlace && size_ <= kInPlace) spill_.assign(in_place_, size_);
+  if (grown > kInPlace && size_ <= kInPlace) {
+    if (!spill_) spill_ = std::make_unique<std::string>();
+    spill_->assign(in_place_, size_);
+  }
   auto write = [&](const void* bytes, std::size_t n) {
     if (grown <= kInPlace) std::memcpy(in_place_ + size_, bytes, n);
-    else spill_.append(static_cast<const char*>(bytes), n);
+    else spill_->append(static_cast<const char*>(bytes), n);
     size_ += static_cast<std::uint32_t>(n);
   };
   write(&tag, 1);
@@ -434,15 +437,57 @@ const Datum& none_datum() {
 }
 }  // namespace
 
-Record::Record(const Mapper& mapper)
+Record::Record(const Mapper& mapper) : Record(mapper, nullptr) {}
+
+Record::Record(const Mapper& mapper, Datum* values)
     : mapper_(&mapper),
-      values_(mapper.attributes().size()),
+      values_(values, mapper.attributes().size()),
       loaded_(mapper.attributes().size()),
       relations_(mapper.relationship_slot_count()) {
   if (mapper.polymorphic_identity() && mapper.discriminator()) {
     values_[mapper.discriminator()->slot] = *mapper.polymorphic_identity();
     loaded_[mapper.discriminator()->slot] = true;
   }
+}
+
+// The allocator of a plain record's shared block: it makes room for the
+// record's values behind the control block and the record, and tells the
+// record where (the block is made before the record is).
+template <typename T>
+class Record::Allocation {
+ public:
+  using value_type = T;
+  Allocation(std::size_t count, Datum** values) noexcept : count_(count), values_(values) {}
+  template <typename U>
+  Allocation(const Allocation<U>& other) noexcept : count_(other.count_), values_(other.values_) {}
+
+  T* allocate(std::size_t n) {
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ && alignof(Datum) <= alignof(T));
+    const std::size_t head = (n * sizeof(T) + alignof(Datum) - 1) / alignof(Datum) * alignof(Datum);
+    char* block = static_cast<char*>(::operator new(head + count_ * sizeof(Datum)));
+    *values_ = reinterpret_cast<Datum*>(block + head);
+    return reinterpret_cast<T*>(block);
+  }
+  void deallocate(T* p, std::size_t) noexcept { ::operator delete(static_cast<void*>(p)); }
+  // The record's constructor is the layer's own.
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const Allocation&, const Allocation&) noexcept { return true; }
+
+ private:
+  template <typename U>
+  friend class Allocation;
+  std::size_t count_;
+  Datum** values_;
+};
+
+RecordPtr Record::make_plain(const Mapper& mapper) {
+  // `values` goes to the constructor by reference, so the constructor reads
+  // it once the allocation has set it.
+  Datum* values = nullptr;
+  return std::allocate_shared<Record>(Allocation<Record>(mapper.attributes().size(), &values), mapper, values);
 }
 
 Record::~Record() = default;
@@ -551,7 +596,7 @@ void Record::set_one(std::string_view key, const RecordPtr& value) {
   }
   RecordAccess::put_one(*this, rel, value);
   s.loaded = true;
-  changed_relations_.push_back(rel.slot);
+  note_relation(rel.slot);
   RecordAccess::mark(*this);
 }
 
@@ -574,12 +619,12 @@ void Record::append(std::string_view key, const RecordPtr& value) {
     }
     items.push_back(value);
     RecordAccess::put_one(*value, *rel.back, shared_from_this());
-    value->changed_relations_.push_back(rel.back->slot);
+    value->note_relation(rel.back->slot);
     RecordAccess::mark(*value);
   } else {
     items.push_back(value);
   }
-  changed_relations_.push_back(rel.slot);
+  note_relation(rel.slot);
   RecordAccess::mark(*this);
 }
 
@@ -593,12 +638,12 @@ void Record::remove(std::string_view key, const RecordPtr& value) {
     if (bs.loaded && bs.value().get() == this) {
       bs.strong.reset();
       bs.weak.reset();
-      value->changed_relations_.push_back(rel.back->slot);
+      value->note_relation(rel.back->slot);
       RecordAccess::mark(*value);
     }
   }
-  removed_.push_back({rel.slot, value});
-  changed_relations_.push_back(rel.slot);
+  note_removed(rel.slot, value);
+  note_relation(rel.slot);
   RecordAccess::mark(*this);
 }
 

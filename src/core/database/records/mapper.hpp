@@ -260,8 +260,18 @@ namespace detail {
 class StoredKey {
  public:
   StoredKey() = default;
-  StoredKey(const StoredKey&) = default;
-  StoredKey& operator=(const StoredKey&) = default;
+  StoredKey(const StoredKey& other) { *this = other; }
+  StoredKey& operator=(const StoredKey& other) {
+    if (this == &other) return *this;
+    std::memcpy(in_place_, other.in_place_, kInPlace);
+    size_ = other.size_;
+    count_ = other.count_;
+    if (size_ > kInPlace) {
+      if (spill_) *spill_ = *other.spill_;
+      else spill_ = std::make_unique<std::string>(*other.spill_);
+    }
+    return *this;
+  }
   // A key moved from is empty.
   StoredKey(StoredKey&& other) noexcept { *this = std::move(other); }
   StoredKey& operator=(StoredKey&& other) noexcept {
@@ -281,14 +291,14 @@ class StoredKey {
   void clear() noexcept {
     size_ = 0;
     count_ = 0;
-    spill_.clear();
+    if (spill_) spill_->clear();
   }
   bool empty() const noexcept { return count_ == 0; }
   std::size_t size() const noexcept { return count_; }
   // The value at `index` (< size()).
   SqlValue operator[](std::size_t index) const;
   std::string_view bytes() const noexcept {
-    return {size_ <= kInPlace ? in_place_ : spill_.data(), size_};
+    return {size_ <= kInPlace ? in_place_ : spill_->data(), size_};
   }
   friend bool operator==(const StoredKey& a, const StoredKey& b) noexcept {
     return a.count_ == b.count_ && a.bytes() == b.bytes();
@@ -300,7 +310,38 @@ class StoredKey {
   char in_place_[kInPlace]{};
   std::uint32_t size_ = 0;
   std::uint32_t count_ = 0;
-  std::string spill_{};  // all the bytes, once they outgrow `in_place_`
+  // All the bytes, once they outgrow `in_place_` (kept for reuse when cleared).
+  std::unique_ptr<std::string> spill_{};
+};
+
+// The values of a record's column attributes, one per slot, none at first:
+// behind the record in the record's own allocation, or on the heap for a
+// record of a declared class.
+class ValueSlots {
+ public:
+  // Makes `count` values in the raw storage at `place`, which outlives them,
+  // or on the heap without a place.
+  ValueSlots(Datum* place, std::size_t count)
+      : data_(place ? place : count ? new Datum[count] : nullptr),
+        size_(static_cast<std::uint32_t>(count)),
+        owned_(place == nullptr) {
+    if (place) std::uninitialized_default_construct_n(place, count);
+  }
+  ~ValueSlots() {
+    if (owned_) delete[] data_;
+    else std::destroy_n(data_, size_);
+  }
+  ValueSlots(const ValueSlots&) = delete;
+  ValueSlots& operator=(const ValueSlots&) = delete;
+
+  std::size_t size() const noexcept { return size_; }
+  Datum& operator[](std::size_t i) noexcept { return data_[i]; }
+  const Datum& operator[](std::size_t i) const noexcept { return data_[i]; }
+
+ private:
+  Datum* data_;
+  std::uint32_t size_;
+  bool owned_;
 };
 
 }  // namespace detail
@@ -374,6 +415,7 @@ class Record : public std::enable_shared_from_this<Record>, public utils::value:
   static RecordPtr make_from_values(const Mapper& mapper, const std::vector<std::pair<std::string, utils::value::Value>>& keywords);
 
  private:
+  friend class Mapper;
   friend class Session;
   friend class Transaction;
   friend struct RecordAccess;
@@ -386,33 +428,60 @@ class Record : public std::enable_shared_from_this<Record>, public utils::value:
     RecordPtr value() const { return strong ? strong : weak.lock(); }
   };
 
+  // What changed since the last load or flush, made on the first change.
+  struct Changes {
+    // Per attribute slot: 0 unchanged, 1 changed with the original in
+    // `originals`, 2 changed while unloaded (the original is not known).
+    std::vector<std::uint8_t> columns{};
+    std::vector<std::optional<Datum>> originals{};
+    std::vector<std::size_t> relations{};                      // assigned since the last flush
+    std::vector<std::pair<std::size_t, RecordPtr>> removed{};  // left a collection since then
+  };
+  template <typename T>
+  class Allocation;
+  // A record of the mapper's own class, its values in the same allocation.
+  static RecordPtr make_plain(const Mapper& mapper);
+  // `values`: raw storage for the mapper's values, or nullptr for the heap.
+  Record(const Mapper& mapper, Datum* values);
+
   const Mapper* mapper_;
-  std::vector<Datum> values_{};
-  // Change tracking, made on the first change since the last load or flush:
-  // per slot 0 unchanged, 1 changed with the original in `committed_`, 2
-  // changed while unloaded (the original is not known).
-  std::vector<std::uint8_t> changes_{};
-  std::vector<std::optional<Datum>> committed_{};
+  detail::ValueSlots values_;
+  std::unique_ptr<Changes> changes_{};
+  Changes& changes() {
+    if (!changes_) changes_ = std::make_unique<Changes>();
+    return *changes_;
+  }
   void save_original(std::size_t slot) {
-    if (changes_.empty()) {
-      changes_.assign(values_.size(), 0);
-      committed_.resize(values_.size());
+    Changes& c = changes();
+    if (c.columns.empty()) {
+      c.columns.assign(values_.size(), 0);
+      c.originals.resize(values_.size());
     }
-    if (changes_[slot] != 0) return;
+    if (c.columns[slot] != 0) return;
     if (loaded_[slot]) {
-      committed_[slot] = values_[slot];
-      changes_[slot] = 1;
+      c.originals[slot] = values_[slot];
+      c.columns[slot] = 1;
     } else {
-      changes_[slot] = 2;
+      c.columns[slot] = 2;
     }
   }
   bool changed(std::size_t slot) const {
-    if (changes_.empty() || changes_[slot] == 0 || !loaded_[slot]) return false;
-    return changes_[slot] == 2 || !datum_equal(*committed_[slot], values_[slot]);
+    if (!changes_ || changes_->columns.empty() || changes_->columns[slot] == 0 || !loaded_[slot]) return false;
+    return changes_->columns[slot] == 2 || !datum_equal(*changes_->originals[slot], values_[slot]);
   }
+  void note_relation(std::size_t slot) { changes().relations.push_back(slot); }
+  void note_removed(std::size_t slot, const RecordPtr& item) { changes().removed.emplace_back(slot, item); }
   void clear_changes() {
-    changes_.clear();
-    committed_.clear();
+    if (!changes_) return;
+    changes_->columns.clear();
+    changes_->originals.clear();
+    if (changes_->relations.empty() && changes_->removed.empty()) changes_.reset();
+  }
+  void clear_relation_changes() {
+    if (!changes_) return;
+    changes_->relations.clear();
+    changes_->removed.clear();
+    if (changes_->columns.empty()) changes_.reset();
   }
   // One flag per attribute slot, the first 64 held in the record itself.
   class SlotFlags {
@@ -431,7 +500,8 @@ class Record : public std::enable_shared_from_this<Record>, public utils::value:
       std::uint64_t bit_;
     };
     SlotFlags() = default;
-    explicit SlotFlags(std::size_t count) : more_(count > 64 ? (count - 1) / 64 : 0, 0) {}
+    explicit SlotFlags(std::size_t count)
+        : more_(count > 64 ? std::make_unique<std::uint64_t[]>((count - 1) / 64) : nullptr) {}
     bool operator[](std::size_t i) const noexcept { return (word(i) >> (i % 64) & 1) != 0; }
     Ref operator[](std::size_t i) noexcept { return Ref(word(i), std::uint64_t{1} << (i % 64)); }
 
@@ -439,11 +509,9 @@ class Record : public std::enable_shared_from_this<Record>, public utils::value:
     std::uint64_t& word(std::size_t i) noexcept { return i < 64 ? first_ : more_[i / 64 - 1]; }
     const std::uint64_t& word(std::size_t i) const noexcept { return i < 64 ? first_ : more_[i / 64 - 1]; }
     std::uint64_t first_ = 0;
-    std::vector<std::uint64_t> more_{};
+    std::unique_ptr<std::uint64_t[]> more_{};  // zeros at first
   };
   SlotFlags loaded_{};
-  std::vector<std::size_t> changed_relations_{};              // assigned since the last flush
-  std::vector<std::pair<std::size_t, RecordPtr>> removed_{};  // left a collection since then
   std::vector<RelSlot> relations_{};
   Session* session_ = nullptr;
   RecordStatus status_ = RecordStatus::transient;

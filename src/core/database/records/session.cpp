@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <memory>
+#include <new>
 #include <set>
 #include <unordered_map>
 
@@ -120,14 +123,18 @@ struct Session::Impl {
     return *cache.emplace(sql, std::move(st)).first->second;
   }
 
-  // Runs one statement: hooks around it, rows to `on_row`. Returns the row count.
+  // Runs one statement: hooks around it, rows to `on_row`. Returns the row
+  // count. `kept`: the caller's own slot for the statement of `sql`, prepared
+  // on first use, in place of the session's cache.
   template <typename F>
-  static std::int64_t run(Session& s, const std::string& sql, const std::vector<SqlValue>& params, F&& on_row) {
+  static std::int64_t run(Session& s, const std::string& sql, const std::vector<SqlValue>& params, F&& on_row,
+                          std::unique_ptr<sqlite::Statement>* kept = nullptr) {
     const bool write = is_write(sql);
     if (write) ensure_begun(s);
     if (s.hooks_)
       for (const auto& h : s.hooks_->before_execute) h(sql, params);
-    sqlite::Statement& st = prepared(s, sql);
+    if (kept && !*kept) *kept = std::make_unique<sqlite::Statement>(*s.connection_, sql);
+    sqlite::Statement& st = kept ? **kept : prepared(s, sql);
     std::int64_t rowcount = -1;
     try {
       bind_all(st, params);
@@ -245,12 +252,29 @@ struct Session::Impl {
     }
   }
 
+  // The application value of a stored one that is not NULL, made in the slot
+  // itself when the slot holds none (else assigned, so that a refusal keeps
+  // the slot's value).
+  static void put_result(Datum& slot, const ColumnType& type, const SqlView& v) {
+    if (!is_none(slot)) {
+      slot = type.result_view(v);
+      return;
+    }
+    std::destroy_at(&slot);
+    try {
+      ::new (static_cast<void*>(&slot)) Datum(type.result_view(v));
+    } catch (...) {
+      ::new (static_cast<void*>(&slot)) Datum();
+      throw;
+    }
+  }
+
   static void fill(Record& rec, const Plan& plan, const std::vector<SqlView>& row, bool only_unloaded) {
     for (const FillStep& step : plan) {
       if (only_unloaded && rec.loaded_[step.slot]) continue;
       const SqlView& v = row[step.column];
       if (std::holds_alternative<std::monostate>(v)) rec.values_[step.slot] = std::monostate{};
-      else rec.values_[step.slot] = step.type->result_view(v);
+      else put_result(rec.values_[step.slot], *step.type, v);
       rec.loaded_[step.slot] = true;
     }
   }
@@ -573,7 +597,8 @@ struct Session::Impl {
 
   // Copies referenced keys into foreign keys along changed relationships.
   static void sync(Session& s, Record& r) {
-    for (std::size_t slot : r.changed_relations_) {
+    if (!r.changes_) return;
+    for (std::size_t slot : r.changes_->relations) {
       const Relationship& rel = *r.mapper_->relationships()[slot];
       const auto& rs = r.relations_[slot];
       if (rel.direction == Direction::MANYTOONE) {
@@ -594,7 +619,7 @@ struct Session::Impl {
           }
       }
     }
-    for (auto& [slot, child] : r.removed_) {
+    for (auto& [slot, child] : r.changes_->removed) {
       const Relationship& rel = *r.mapper_->relationships()[slot];
       if (rel.direction != Direction::ONETOMANY) continue;
       if (contains_ptr(r.relations_[slot].items, child.get())) continue;
@@ -681,8 +706,11 @@ struct Session::Impl {
     std::vector<SqlValue> params;
     params.reserve(t.columns().size());
     std::optional<std::size_t> rowid_slot;
-    std::vector<bool> included(t.columns().size(), false);
+    // The included columns: bits of the first 64, flags of the rest.
     std::uint64_t mask = 0;
+    std::vector<bool> more;
+    auto included = [&](std::size_t ci) { return ci < 64 ? (mask >> ci & 1) != 0 : more[ci - 64]; };
+    if (t.columns().size() > 64) more.assign(t.columns().size() - 64, false);
     for (std::size_t ci = 0; ci < t.columns().size(); ++ci) {
       const Column& c = t.column(ci);
       auto slot = slot_for(r, t, ci);
@@ -695,23 +723,24 @@ struct Session::Impl {
         if (t.primary_key().size() == 1 && t.primary_key().front() == ci && c.type->ddl() == "INTEGER") rowid_slot = slot;
         continue;
       }
-      included[ci] = true;
       if (ci < 64) mask |= std::uint64_t{1} << ci;
+      else more[ci - 64] = true;
       params.push_back(c.type->bind(r.values_[*slot]));
     }
-    // One text per table and set of columns.
-    std::string fallback;
-    std::string& sql = t.columns().size() <= 64 ? s.insert_sql_[{&t, mask}] : fallback;
+    // One text and statement per table and set of columns.
+    InsertStatement fallback;
+    InsertStatement& insert = t.columns().size() <= 64 ? s.inserts_[{&t, mask}] : fallback;
+    std::string& sql = insert.sql;
     if (sql.empty()) {
       std::string names, marks;
       for (std::size_t ci = 0; ci < t.columns().size(); ++ci) {
-        if (!included[ci]) continue;
+        if (!included(ci)) continue;
         names += (names.empty() ? "" : ", ") + t.column(ci).name;
         marks += marks.empty() ? "?" : ", ?";
       }
       sql = "INSERT INTO " + t.name() + (names.empty() ? std::string(" DEFAULT VALUES") : " (" + names + ") VALUES (" + marks + ")");
     }
-    run(s, sql, params);
+    run(s, sql, params, [](const sqlite::Statement&) {}, t.columns().size() <= 64 ? &insert.statement : nullptr);
     if (rowid_slot) {
       r.values_[*rowid_slot] = static_cast<std::int64_t>(sqlite3_last_insert_rowid(s.connection_->handle()));
       r.loaded_[*rowid_slot] = true;
@@ -830,8 +859,7 @@ struct Session::Impl {
     for (auto* list : {&s.pending_, &s.touched_, &s.deleting_})
       for (const auto& r : *list) {
         r->touched_ = false;
-        r->changed_relations_.clear();
-        r->removed_.clear();
+        r->clear_relation_changes();
       }
     s.pending_.clear();
     s.touched_.clear();
@@ -845,8 +873,7 @@ struct Session::Impl {
     r.session_ = nullptr;
     r.status_ = status;
     r.touched_ = false;
-    r.changed_relations_.clear();
-    r.removed_.clear();
+    r.clear_relation_changes();
   }
 
   static void expire(Record& r) {
@@ -857,8 +884,7 @@ struct Session::Impl {
     r.clear_changes();
     for (auto& slot : r.relations_) slot = Record::RelSlot{};
     r.touched_ = false;
-    r.changed_relations_.clear();
-    r.removed_.clear();
+    r.clear_relation_changes();
   }
 
   static void restore(Session& s, Transaction& tx, bool dirty_only) {
@@ -961,9 +987,18 @@ void Transaction::rollback() {
 // ------------------------------------------------------------- IdentityMap
 
 std::size_t Session::IdentityMap::hash(const Mapper* base, const detail::StoredKey& key) noexcept {
-  std::uint64_t h = static_cast<std::uint64_t>(std::hash<const void*>{}(base));
-  h ^= static_cast<std::uint64_t>(std::hash<std::string_view>{}(key.bytes())) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-  // The probe starts at the low bits: mix every bit into them.
+  // The key's bytes eight at a time (the last word padded with zeros), each
+  // word multiplied in; then every bit mixed into the low ones, where the
+  // probe starts.
+  constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ULL;
+  const std::string_view bytes = key.bytes();
+  std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(base)) ^ bytes.size();
+  for (std::size_t at = 0; at < bytes.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, std::min<std::size_t>(8, bytes.size() - at));
+    h = (h ^ word) * kMultiplier;
+    h ^= h >> 32;
+  }
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdULL;
   h ^= h >> 33;
@@ -1073,6 +1108,7 @@ Session::~Session() {
     close();
   } catch (...) {
   }
+  inserts_.clear();
   statements_.clear();
 }
 

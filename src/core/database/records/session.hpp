@@ -32,7 +32,8 @@
 // INSERT, UPDATE and DELETE, -1 for others), SAVEPOINT statements included;
 // BEGIN, COMMIT and ROLLBACK are the driver's own, as in Python, and pass no
 // hook. The engine runs its `ConnectHook` on each new connection. The session
-// keeps its prepared statements (at most 128) until it is destroyed.
+// keeps its prepared statements (at most 128, and one per INSERT text) until
+// it is destroyed.
 //
 // A session and its records are used by one thread at a time. Errors of
 // SQLite pass through with their kinds and texts (`sqlite::SqliteError`);
@@ -257,7 +258,12 @@ class Session {
   bool flushing_ = false;
   std::vector<std::unique_ptr<Transaction>> graveyard_;  // ended, kept for late calls
   std::unordered_map<std::string, std::unique_ptr<sqlite::Statement>> statements_;
-  std::map<std::pair<const Table*, std::uint64_t>, std::string> insert_sql_;  // by included columns
+  // The INSERT of a table and set of included columns, and its statement.
+  struct InsertStatement {
+    std::string sql;
+    std::unique_ptr<sqlite::Statement> statement;
+  };
+  std::map<std::pair<const Table*, std::uint64_t>, InsertStatement> inserts_;
 };
 
 }  // namespace core::database::records

@@ -416,6 +416,85 @@ TEST_F(RecordSession, OneRecordPerIdentityThroughGrowthAndRemovals) {
   }
 }
 
+// A table of 70 columns: an integer key and c1 .. c69, c66 with an insert
+// default. Past the 64th column a record's flags and an INSERT's column set
+// no longer fit in one word.
+std::string wide_column(int k) {
+  std::string name = "c";
+  name += std::to_string(k);
+  return name;
+}
+
+const Mapper& wide() {
+  static Metadata metadata;
+  static Registry registry(metadata);
+  static const Mapper& m = []() -> const Mapper& {
+    std::vector<Column> columns = {{.name = "id", .type = types::integer(), .primary_key = true}};
+    for (int i = 1; i < 70; ++i) columns.push_back({.name = wide_column(i), .type = types::integer()});
+    columns[66].insert_default = [] { return Datum(std::int64_t{66}); };
+    return registry.map(Declaration{.class_name = "Wide", .table = "wide", .columns = std::move(columns)});
+  }();
+  return m;
+}
+
+// Records of the wide table keep each column apart: INSERTs of column sets
+// that differ only past the 64th column each name their own, none leaves
+// its column out, a loaded record holds every column, and an UPDATE carries
+// only the one changed.
+TEST_F(RecordSession, ColumnsPastTheSixtyFourthKeepTheirOwnPlace) {
+  path_ = dir_.path("wide.db");
+  records_test::run_script(path_, wide().registry().metadata().create_statements().front());
+  struct Case {
+    std::vector<std::pair<std::string, Datum>> values;
+    std::string insert;
+  };
+  const std::vector<Case> cases = {
+      {{{"c1", std::int64_t{1}}, {"c64", std::int64_t{64}}, {"c65", std::int64_t{65}}, {"c69", std::monostate{}}},
+       "INSERT INTO wide (c1, c64, c65, c66) VALUES (?, ?, ?, ?)"},
+      {{{"c1", std::int64_t{1}}, {"c65", std::int64_t{65}}}, "INSERT INTO wide (c1, c65, c66) VALUES (?, ?, ?)"},
+      {{{"c1", std::int64_t{1}}, {"c66", std::int64_t{-6}}, {"c69", std::int64_t{69}}},
+       "INSERT INTO wide (c1, c66, c69) VALUES (?, ?, ?)"},
+  };
+  {
+    auto s = session();
+    for (const auto& c : cases) {
+      s->add(Record::make(wide(), c.values));
+      s->flush();
+    }
+    s->commit();
+  }
+  const auto inserts = statements_like("INSERT");
+  ASSERT_EQ(inserts.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(inserts[i], cases[i].insert) << i;
+
+  auto s = session();
+  const auto loaded = s->scalars(Select::records(wide()).order_by({column(wide(), "id")}));
+  ASSERT_EQ(loaded.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(loaded[i]->unloaded().empty());
+    for (int k = 1; k < 70; ++k) {
+      const std::string key = wide_column(k);
+      Datum expected = k == 66 ? Datum(std::int64_t{66}) : Datum();
+      for (const auto& [name, value] : cases[i].values)
+        if (name == key) expected = value;
+      const Datum* held = loaded[i]->peek(key);
+      ASSERT_NE(held, nullptr) << key;
+      EXPECT_TRUE(datum_equal(*held, expected)) << key << ": " << datum_repr(*held);
+    }
+  }
+  log_.clear();
+  loaded[0]->set("c67", std::int64_t{67});
+  loaded[0]->set("c65", std::int64_t{65});  // as it was
+  s->commit();
+  EXPECT_EQ(statements_like("UPDATE"), std::vector<std::string>{"UPDATE wide SET c67=? WHERE id = ?"});
+  sqlite::Connection c(path_, sqlite::OpenMode::read_only);
+  EXPECT_EQ(c.query_column("SELECT c67 FROM wide ORDER BY id"),
+            (std::vector<std::optional<std::string>>{"67", std::nullopt, std::nullopt}));
+  EXPECT_EQ(c.query_column("SELECT c66 FROM wide ORDER BY id"),
+            (std::vector<std::optional<std::string>>{"66", "66", "-6"}));
+}
+
 const Mapper& setting() {
   static Metadata metadata;
   static Registry registry(metadata);
