@@ -683,34 +683,33 @@ Value* child_at(Kind kind, Heap& heap, std::size_t i) {
   }
 }
 
-// Takes a container apart depth first, holding one frame per level (not one
-// entry per element: a work list as long as a long list made the allocator
-// merge its free chunks again at each growth). A nested container of which
-// this is the last owner is moved into a frame and emptied there; its own
-// destructor then finds nothing left to take. Shared ones are left to their
-// other owners.
+// Takes a container apart depth first, holding one frame per level of the
+// nested containers it owns (not one entry per element: a work list as long
+// as a long list made the allocator merge its free chunks again at each
+// growth). A nested container of which this is the last owner is moved into
+// a frame and emptied there; its own destructor then finds nothing left to
+// take, and allocates nothing. Shared ones are left to their other owners.
 void dismantle(Kind kind, Heap& heap) {
   struct Frame {
     Kind kind;
-    Heap* heap;
-    std::shared_ptr<const Heap> owner;  // empty for the container being destroyed
+    std::shared_ptr<const Heap> owner;
     std::size_t next = 0;
   };
   std::vector<Frame> frames;
-  frames.push_back({kind, &heap, nullptr});
-  while (!frames.empty()) {
-    Frame& top = frames.back();
-    Value* child = child_at(top.kind, *top.heap, top.next++);
-    if (child == nullptr) {
-      frames.pop_back();
-      continue;
+  auto take = [&](Value& child) {
+    auto& child_heap = ValueInternals::heap_ptr(child);
+    if (child_heap && is_container(child.kind()) && child_heap.use_count() == 1)
+      frames.push_back({child.kind(), std::move(child_heap)});
+  };
+  for (std::size_t i = 0; Value* child = child_at(kind, heap, i); ++i) {
+    take(*child);
+    while (!frames.empty()) {
+      Frame& top = frames.back();
+      // The last owner may change the payload: it was made non-const.
+      Value* next = child_at(top.kind, const_cast<Heap&>(*top.owner), top.next++);
+      if (next == nullptr) frames.pop_back();
+      else take(*next);
     }
-    auto& child_heap = ValueInternals::heap_ptr(*child);
-    if (!child_heap || !is_container(child->kind()) || child_heap.use_count() != 1) continue;
-    std::shared_ptr<const Heap> owned = std::move(child_heap);
-    // The last owner may change the payload: it was made non-const.
-    Heap* payload = const_cast<Heap*>(owned.get());
-    frames.push_back({child->kind(), payload, std::move(owned)});
   }
 }
 
