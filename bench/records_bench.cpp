@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
     const auto data = rows(count);
     // Alternating rounds on fresh files; the best time of each path counts, as
     // the machine's other work only ever adds time.
-    constexpr int kRounds = 3;
+    constexpr int kRounds = 5;
     double raw_in = 1e9, layer_in = 1e9, raw_out = 1e9, layer_out = 1e9;
     for (int round = 0; round < kRounds; ++round) {
       const std::string raw_db = fresh(folder + "/raw.db");
@@ -215,8 +215,8 @@ int main(int argc, char** argv) {
       layer_out = std::min(layer_out, layer_read(layer_db, data));
     }
     std::printf("%d records, best of %d rounds\n", count, kRounds);
-    std::printf("insert: raw %.3f s, layer %.3f s, ratio %.2f\n", raw_in, layer_in, layer_in / raw_in);
-    std::printf("read:   raw %.3f s, layer %.3f s, ratio %.2f\n", raw_out, layer_out, layer_out / raw_out);
+    std::printf("insert: raw %.4f s, layer %.4f s, ratio %.2f\n", raw_in, layer_in, layer_in / raw_in);
+    std::printf("read:   raw %.4f s, layer %.4f s, ratio %.2f\n", raw_out, layer_out, layer_out / raw_out);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", core::utils::describe(e).c_str());
     return 1;

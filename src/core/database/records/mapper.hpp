@@ -113,8 +113,9 @@ struct Declaration {
   std::string discriminator{};                                           // a column of the base
   std::optional<std::string> polymorphic_identity{};
   std::vector<std::pair<std::string, AssignmentHook>> assignment_hooks{};
-  // Makes an empty record of the declared C++ class; by default a plain
-  // `Record` of the mapper.
+  // Makes an empty record of the declared C++ class, its values as the
+  // `Record` constructor leaves them (none, but for the kind's discriminator);
+  // by default a plain `Record` of the mapper.
   std::function<RecordPtr(const Mapper&)> factory{};
 };
 

@@ -20,6 +20,7 @@ namespace core::database::records {
 namespace {
 
 constexpr std::size_t kInChunk = 500;  // keys per IN statement, well under SQLite's variable limit
+constexpr std::size_t kMadeAhead = 16;  // rows whose records are made before the map is asked
 
 Datum plain_datum(const SqlValue& v) {
   struct V {
@@ -186,6 +187,7 @@ struct Session::Impl {
     std::size_t slot;
     std::size_t column;
     const ColumnType* type;
+    bool preset;  // a new record holds a value there already (its kind's discriminator)
   };
   using Plan = std::vector<FillStep>;
 
@@ -198,7 +200,9 @@ struct Session::Impl {
           return c.first.table == ref.table && c.second == ref.index;
         });
         if (it == shape.columns.end()) continue;
-        out.push_back({a.slot, static_cast<std::size_t>(it - shape.columns.begin()), a.expression().column().type.get()});
+        const bool preset = m.polymorphic_identity() && m.discriminator() && m.discriminator()->slot == a.slot;
+        out.push_back(
+            {a.slot, static_cast<std::size_t>(it - shape.columns.begin()), a.expression().column().type.get(), preset});
         break;
       }
     return out;
@@ -269,9 +273,10 @@ struct Session::Impl {
     }
   }
 
-  static void fill(Record& rec, const Plan& plan, const std::vector<SqlView>& row, bool only_unloaded) {
+  // Fills the slots of a held record that it has not loaded.
+  static void fill_unloaded(Record& rec, const Plan& plan, const std::vector<SqlView>& row) {
     for (const FillStep& step : plan) {
-      if (only_unloaded && rec.loaded_[step.slot]) continue;
+      if (rec.loaded_[step.slot]) continue;
       const SqlView& v = row[step.column];
       if (std::holds_alternative<std::monostate>(v)) rec.values_[step.slot] = std::monostate{};
       else put_result(rec.values_[step.slot], *step.type, v);
@@ -279,7 +284,41 @@ struct Session::Impl {
     }
   }
 
-  static RecordPtr instance(Session& s, EntityReader& er, const sqlite::Statement& st) {
+  // Fills a record just made, whose values are none but for preset ones:
+  // there a value is made over the none, which needs no destruction (nor a
+  // look at what the slot holds).
+  static void fill_new(Record& rec, const Plan& plan, const std::vector<SqlView>& row) {
+    for (const FillStep& step : plan) {
+      const SqlView& v = row[step.column];
+      Datum& slot = rec.values_[step.slot];
+      if (step.preset) {
+        if (std::holds_alternative<std::monostate>(v)) slot = std::monostate{};
+        else put_result(slot, *step.type, v);
+      } else if (!std::holds_alternative<std::monostate>(v)) {
+        try {
+          ::new (static_cast<void*>(&slot)) Datum(step.type->result_view(v));
+        } catch (...) {
+          ::new (static_cast<void*>(&slot)) Datum();
+          throw;
+        }
+      }
+      rec.loaded_[step.slot] = true;
+    }
+  }
+
+  // A row's new record, made and filled before the identity map is asked
+  // about its key (stored as the record's identity), so that the map's slot
+  // is fetched meanwhile.
+  struct Made {
+    RecordPtr record;  // nullptr when the row's key is all NULL
+    const Plan* plan = nullptr;
+    const Mapper* base = nullptr;
+    std::size_t hash = 0;
+  };
+
+  // Makes the record of the statement's row in `made`; a value its type
+  // refused goes to `refused`, the record kept as far as it was filled.
+  static void make(Session& s, EntityReader& er, const sqlite::Statement& st, Made& made, std::exception_ptr& refused) {
     st.read_columns(er.offset, er.columns);
     for (std::size_t c = 0; c < er.row.size(); ++c) er.row[c] = as_view(er.columns[c]);
     auto& key = er.probe;
@@ -290,7 +329,7 @@ struct Session::Impl {
       key.append(v);
       if (!std::holds_alternative<std::monostate>(v)) all_null = false;
     }
-    if (all_null) return nullptr;
+    if (all_null) return;
     const Mapper* concrete = er.mapper;
     if (er.discriminator >= 0) {
       if (const auto* text = std::get_if<std::string_view>(&er.row[static_cast<std::size_t>(er.discriminator)])) {
@@ -299,32 +338,70 @@ struct Session::Impl {
         if (m->isa(*er.mapper)) concrete = m;
       }
     }
-    const Mapper& base = er.mapper->base();
-    const Plan& p = plan_for(er, concrete);
-    const std::size_t h = IdentityMap::hash(&base, key);
-    // The new record is made and filled while the map's slot is on its way;
-    // it is dropped when the map holds one, which then takes only the values
-    // it lacks (and refuses only those).
-    s.identity_map_.prefetch(h);
-    RecordPtr rec = concrete->make_record();
-    std::exception_ptr refused;
+    made.base = &er.mapper->base();
+    made.plan = &plan_for(er, concrete);
+    made.hash = IdentityMap::hash(made.base, key);
+    s.identity_map_.prefetch(made.hash);
+    // Made in its place rather than moved there.
+    std::destroy_at(&made.record);
     try {
-      fill(*rec, p, er.row, false);
+      ::new (static_cast<void*>(&made.record)) RecordPtr(concrete->make_record());
+    } catch (...) {
+      ::new (static_cast<void*>(&made.record)) RecordPtr();
+      throw;
+    }
+    made.record->identity_ = key;
+    try {
+      fill_new(*made.record, *made.plan, er.row);
     } catch (...) {
       refused = std::current_exception();
     }
-    if (const RecordPtr* held = s.identity_map_.find(&base, key, h)) {
-      fill(**held, p, er.row, true);
-      return *held;
+  }
+
+  // The record of a made row: the one the map holds, which takes the values
+  // it lacks from the new one, else the new one, which joins the map.
+  static const RecordPtr* settle(Session& s, Made& made) {
+    if (!made.record) return nullptr;
+    Record& fresh = *made.record;
+    if (const RecordPtr* held = s.identity_map_.hold(made.base, made.record, made.hash)) {
+      Record& h = **held;
+      for (const FillStep& step : *made.plan) {
+        if (h.loaded_[step.slot]) continue;
+        h.values_[step.slot] = std::move(fresh.values_[step.slot]);
+        h.loaded_[step.slot] = true;
+      }
+      return held;
     }
-    // A refused value leaves the map as it was.
-    if (refused) std::rethrow_exception(refused);
-    rec->session_ = &s;
-    rec->status_ = RecordStatus::persistent;
-    rec->identity_ = key;
-    rec->order_ = ++s.order_counter_;
-    s.identity_map_.insert(rec, h);
-    return rec;
+    fresh.session_ = &s;
+    fresh.status_ = RecordStatus::persistent;
+    fresh.order_ = ++s.order_counter_;
+    return &made.record;
+  }
+
+  // The record of a made row one of whose values was refused: the one the
+  // map holds converts the values it lacks again from `row` (the row the
+  // record was made of, still current) and refuses only those; a new record
+  // is refused, leaving the map as it was.
+  static const RecordPtr* settle_refused(Session& s, Made& made, const std::exception_ptr& refused,
+                                         const std::vector<SqlView>& row) {
+    const RecordPtr* held = s.identity_map_.find(made.base, made.record->identity_, made.hash);
+    if (!held) std::rethrow_exception(refused);
+    fill_unloaded(**held, *made.plan, row);
+    return held;
+  }
+
+  // The settled record of `made`, taken from it when it is the new one.
+  static RecordPtr take(Made& made, const RecordPtr* settled) {
+    if (!settled) return nullptr;
+    if (settled == &made.record) return std::move(made.record);
+    return *settled;
+  }
+
+  static RecordPtr instance(Session& s, EntityReader& er, const sqlite::Statement& st) {
+    Made made;
+    std::exception_ptr refused;
+    make(s, er, st, made, refused);
+    return take(made, refused ? settle_refused(s, made, refused, er.row) : settle(s, made));
   }
 
   // Runs a select; records are loaded into the map. Eager loads run when asked.
@@ -368,9 +445,39 @@ struct Session::Impl {
         if (!d->relationships().empty()) collect = true;
     }
     std::vector<RecordPtr> loaded;
-    run(s, compiled.sql, compiled.parameters, [&](const sqlite::Statement& st) {
+    // Records of one entity are made a few rows ahead of their turn in the
+    // map, so that the map's slots of those rows are fetched together; they
+    // are settled in row order, and before the rows' values are gone only
+    // when one was refused.
+    std::vector<Made> ahead;
+    std::exception_ptr refused;
+    auto settle_ahead = [&] {
+      for (Made& made : ahead) {
+        const RecordPtr* settled = settle(s, made);
+        if (settled && collect) loaded.push_back(*settled);
+        sink->push_back(take(made, settled));
+      }
+      ahead.clear();
+    };
+    if (sink) ahead.reserve(kMadeAhead);
+    auto step = [&](const sqlite::Statement& st) {
       if (sink) {
-        RecordPtr rec = instance(s, *readers.front(), st);
+        Made& made = ahead.emplace_back();
+        try {
+          make(s, *readers.front(), st, made, refused);
+        } catch (...) {
+          ahead.pop_back();
+          throw;
+        }
+        if (!refused) {
+          if (ahead.size() == kMadeAhead) settle_ahead();
+          return;
+        }
+        Made last = std::move(made);
+        ahead.pop_back();
+        settle_ahead();
+        RecordPtr rec = take(last, settle_refused(s, last, refused, readers.front()->row));
+        refused = nullptr;
         if (rec && collect) loaded.push_back(rec);
         sink->push_back(std::move(rec));
         return;
@@ -387,7 +494,16 @@ struct Session::Impl {
         }
       }
       result.rows_.push_back(std::move(row));
-    });
+    };
+    try {
+      run(s, compiled.sql, compiled.parameters, step);
+    } catch (...) {
+      // The rows read before the failure are in the map, as they would be
+      // one at a time.
+      if (sink) settle_ahead();
+      throw;
+    }
+    if (sink) settle_ahead();
     if (!loaded.empty()) {
       std::vector<const Relationship*> requested;
       for (const auto& e : sel.eager_loads()) requested.push_back(e.relationship);
@@ -987,17 +1103,32 @@ void Transaction::rollback() {
 // ------------------------------------------------------------- IdentityMap
 
 std::size_t Session::IdentityMap::hash(const Mapper* base, const detail::StoredKey& key) noexcept {
-  // The key's bytes eight at a time (the last word padded with zeros), each
-  // word multiplied in; then every bit mixed into the low ones, where the
-  // probe starts.
+  // The key's bytes eight at a time, the last word being the last eight
+  // bytes (overlapping the one before; a key under eight bytes is padded with
+  // zeros), each word multiplied in; then every bit mixed into the low ones,
+  // where the probe starts. The length is mixed in first, so keys that share
+  // their words still differ.
   constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ULL;
   const std::string_view bytes = key.bytes();
-  std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(base)) ^ bytes.size();
-  for (std::size_t at = 0; at < bytes.size(); at += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes.data() + at, std::min<std::size_t>(8, bytes.size() - at));
+  const char* data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(base)) ^ size;
+  auto mix = [&h](std::uint64_t word) {
     h = (h ^ word) * kMultiplier;
     h ^= h >> 32;
+  };
+  if (size < 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, data, size);
+    mix(word);
+  } else {
+    std::uint64_t word;
+    for (std::size_t at = 0; at + 8 < size; at += 8) {
+      std::memcpy(&word, data + at, 8);
+      mix(word);
+    }
+    std::memcpy(&word, data + size - 8, 8);
+    mix(word);
   }
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdULL;
@@ -1043,14 +1174,14 @@ void Session::IdentityMap::rebuild(std::size_t count) {
   }
 }
 
-bool Session::IdentityMap::insert(const RecordPtr& record, std::size_t h) {
+const RecordPtr* Session::IdentityMap::hold(const Mapper* base, const RecordPtr& record, std::size_t h) {
   // At most half full, so that probes stay short.
   if (2 * (entries_.size() + 1) > slots_.size()) rebuild(slots_.empty() ? 64 : slots_.size() * 2);
-  const std::size_t i = locate(&record->mapper_->base(), record->identity_, h);
-  if (slots_[i] != 0) return false;
+  const std::size_t i = locate(base, record->identity_, h);
+  if (slots_[i] != 0) return &entries_[(slots_[i] & 0xffffffffULL) - 1].record;
   entries_.push_back(Entry{h, record});
   slots_[i] = slot_of(h, entries_.size() - 1);
-  return true;
+  return nullptr;
 }
 
 void Session::IdentityMap::assign(const RecordPtr& record) {

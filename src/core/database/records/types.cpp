@@ -175,8 +175,11 @@ std::string datetime_text(const dt::DateTime& v) {
   return buf;
 }
 
-dt::DateTime parse_datetime_text(std::string_view text) {
-  auto fail = [&]() -> dt::DateTime {
+namespace {
+
+// Parses into `out`, which holds the default (midnight, naive) at first.
+void parse_datetime_into(std::string_view text, dt::DateTime& out) {
+  auto fail = [&] {
     throw utils::ValueError("Couldn't parse datetime string: '" + std::string(text) + "'");
   };
   std::size_t pos = 0;
@@ -188,23 +191,29 @@ dt::DateTime parse_datetime_text(std::string_view text) {
     return pos - start >= min;
   };
   auto expect = [&](char c) { return pos < text.size() && text[pos] == c ? (++pos, true) : false; };
-  dt::DateTime out;
   if (!digits(out.date.year, 1, 4) || !expect('-') || !digits(out.date.month, 1, 2) || !expect('-') ||
       !digits(out.date.day, 1, 2))
-    return fail();
+    fail();
   if (pos < text.size()) {
     if (!expect(' ') || !digits(out.time.hour, 1, 2) || !expect(':') || !digits(out.time.minute, 1, 2) ||
         !expect(':') || !digits(out.time.second, 1, 2))
-      return fail();
+      fail();
     if (expect('.')) {
       const std::size_t start = pos;
       int micro = 0;
-      if (!digits(micro, 1, 6)) return fail();
+      if (!digits(micro, 1, 6)) fail();
       for (std::size_t n = pos - start; n < 6; ++n) micro *= 10;
       out.time.microsecond = micro;
     }
-    if (pos != text.size()) return fail();
+    if (pos != text.size()) fail();
   }
+}
+
+}  // namespace
+
+dt::DateTime parse_datetime_text(std::string_view text) {
+  dt::DateTime out;
+  parse_datetime_into(text, out);
   return out;
 }
 
@@ -231,7 +240,12 @@ class StringType final : public ColumnType {
     return result(static_cast<const SqlValue&>(s));
   }
   Datum result_view(const SqlView& s) const override {
-    if (const auto* t = std::get_if<std::string_view>(&s)) return std::string(*t);
+    if (const auto* t = std::get_if<std::string_view>(&s)) {
+      // Made in the value itself (returned in place): a string made apart
+      // and moved in is read back while its own writes are still landing.
+      Datum d(std::in_place_type<std::string>, t->data(), t->size());
+      return d;
+    }
     return result(materialize(s));
   }
   Datum result(const SqlValue& s) const override {
@@ -335,7 +349,12 @@ class DateTimeType final : public ColumnType {
     throw utils::TypeError("a date-time column read a value that is not text");
   }
   Datum result_view(const SqlView& s) const override {
-    if (const auto* t = std::get_if<std::string_view>(&s)) return parse_datetime_text(*t);
+    if (const auto* t = std::get_if<std::string_view>(&s)) {
+      // Parsed in the value itself, as a string is made in it above.
+      Datum d(std::in_place_type<dt::DateTime>);
+      parse_datetime_into(*t, *std::get_if<dt::DateTime>(&d));
+      return d;
+    }
     return result(materialize(s));
   }
 };

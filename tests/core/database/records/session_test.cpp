@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -414,6 +415,56 @@ TEST_F(RecordSession, OneRecordPerIdentityThroughGrowthAndRemovals) {
     if (let_go(i)) continue;
     EXPECT_NE(std::find(reloaded.begin(), reloaded.end(), loaded[i]), reloaded.end()) << i;
   }
+}
+
+// Records are made a few rows ahead of the identity map taking them. A result
+// whose rows repeat a record still gives that one record, and a value refused
+// in the middle of a long result leaves the rows before it held and no other.
+TEST_F(RecordSession, ARepeatedRecordIsOneAndARefusalMidResultKeepsTheRowsBeforeIt) {
+  const Mapper& m = mapper("Manufacturer");
+  constexpr int kCount = 40;
+  constexpr int kRefused = 21;
+  auto name = [](int i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "Maker %02d", i);
+    return std::string(buf);
+  };
+  std::vector<Datum> keys;
+  {
+    auto s = session();
+    auto first = manufacturer(name(0));
+    s->add(first);
+    for (int i = 0; i < 35; ++i) s->add(model(first, std::to_string(100 + i), "fletching"));
+    for (int i = 1; i < kCount; ++i) s->add(manufacturer(name(i)));
+    s->commit();
+    for (const auto& r : s->scalars(Select::records(m).order_by({column(m, "name")}))) keys.push_back(r->get("uid"));
+  }
+  ASSERT_EQ(keys.size(), static_cast<std::size_t>(kCount));
+  {
+    auto s = session();
+    const auto rows = s->scalars(Select::records(m).join(m, "catalog_items"));
+    ASSERT_EQ(rows.size(), 35u);
+    for (const auto& r : rows) EXPECT_EQ(r, rows.front());
+    EXPECT_TRUE(datum_equal(rows.front()->get("uid"), keys[0]));
+  }
+
+  sqlite::Connection(path_, sqlite::OpenMode::read_write)
+      .execute("UPDATE manufacturer SET updated_at = 'not a time' WHERE name = '" + name(kRefused) + "'");
+  auto s = session();
+  EXPECT_THROW(s->scalars(Select::records(m).order_by({column(m, "name")})), core::utils::ValueError);
+  log_.clear();
+  for (int i = 0; i < kRefused; ++i) {
+    const auto held = s->get(m, keys[i]);
+    ASSERT_NE(held, nullptr) << i;
+    EXPECT_EQ(text(held->get("name")), name(i));
+  }
+  EXPECT_TRUE(log_.empty());  // all from the map
+  EXPECT_THROW(s->get(m, keys[kRefused]), core::utils::ValueError);
+  log_.clear();
+  const auto after = s->get(m, keys[kRefused + 1]);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(text(after->get("name")), name(kRefused + 1));
+  EXPECT_FALSE(statements_like("SELECT").empty());  // loaded only now
 }
 
 // A table of 70 columns: an integer key and c1 .. c69, c66 with an insert
