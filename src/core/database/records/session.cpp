@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <new>
@@ -214,7 +215,9 @@ struct Session::Impl {
     int offset = 0;
     std::vector<std::size_t> pk;  // entity columns of the base key
     int discriminator = -1;       // entity column of the discriminator
-    std::vector<std::pair<const Mapper*, Plan>> plans;  // the own mapper's first
+    // The own mapper's first; a deque, as rows made ahead keep pointers to
+    // their plans while a later row's kind adds its own.
+    std::deque<std::pair<const Mapper*, Plan>> plans;
     std::vector<sqlite::ColumnValue> columns;  // the entity's columns of the current row
     std::vector<SqlView> row;                  // the same as the layer sees them
     detail::StoredKey probe;      // the key buffer, kept between rows

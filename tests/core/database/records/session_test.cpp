@@ -425,7 +425,7 @@ TEST_F(RecordSession, ARepeatedRecordIsOneAndARefusalMidResultKeepsTheRowsBefore
   constexpr int kCount = 40;
   constexpr int kRefused = 21;
   auto name = [](int i) {
-    char buf[16];
+    char buf[24];
     std::snprintf(buf, sizeof buf, "Maker %02d", i);
     return std::string(buf);
   };
