@@ -268,6 +268,12 @@ struct Session::Impl {
       return;
     }
     std::destroy_at(&slot);
+    make_result(slot, type, v);
+  }
+
+  // Makes the value in a slot that holds no object (or a none, which needs
+  // no destruction); a refusal leaves none there.
+  static void make_result(Datum& slot, const ColumnType& type, const SqlView& v) {
     try {
       ::new (static_cast<void*>(&slot)) Datum(type.result_view(v));
     } catch (...) {
@@ -298,12 +304,7 @@ struct Session::Impl {
         if (std::holds_alternative<std::monostate>(v)) slot = std::monostate{};
         else put_result(slot, *step.type, v);
       } else if (!std::holds_alternative<std::monostate>(v)) {
-        try {
-          ::new (static_cast<void*>(&slot)) Datum(step.type->result_view(v));
-        } catch (...) {
-          ::new (static_cast<void*>(&slot)) Datum();
-          throw;
-        }
+        make_result(slot, *step.type, v);
       }
       rec.loaded_[step.slot] = true;
     }
@@ -345,7 +346,8 @@ struct Session::Impl {
     made.plan = &plan_for(er, concrete);
     made.hash = IdentityMap::hash(made.base, key);
     s.identity_map_.prefetch(made.hash);
-    // Made in its place rather than moved there.
+    // Made in its place rather than moved there: a move reads back at once
+    // the pointer pair just written, and waits for those writes to land.
     std::destroy_at(&made.record);
     try {
       ::new (static_cast<void*>(&made.record)) RecordPtr(concrete->make_record());
@@ -449,17 +451,17 @@ struct Session::Impl {
     }
     std::vector<RecordPtr> loaded;
     // Records of one entity are made a few rows ahead of their turn in the
-    // map, so that the map's slots of those rows are fetched together; they
-    // are settled in row order, and before the rows' values are gone only
-    // when one was refused.
+    // map, so that the map's slots of those rows are fetched together. They
+    // are settled in row order; a row with a refused value is settled at
+    // once, after the rows before it, while its values are still current.
     std::vector<Made> ahead;
     std::exception_ptr refused;
+    auto deliver = [&](RecordPtr rec) {
+      if (rec && collect) loaded.push_back(rec);
+      sink->push_back(std::move(rec));
+    };
     auto settle_ahead = [&] {
-      for (Made& made : ahead) {
-        const RecordPtr* settled = settle(s, made);
-        if (settled && collect) loaded.push_back(*settled);
-        sink->push_back(take(made, settled));
-      }
+      for (Made& made : ahead) deliver(take(made, settle(s, made)));
       ahead.clear();
     };
     if (sink) ahead.reserve(kMadeAhead);
@@ -481,8 +483,7 @@ struct Session::Impl {
         settle_ahead();
         RecordPtr rec = take(last, settle_refused(s, last, refused, readers.front()->row));
         refused = nullptr;
-        if (rec && collect) loaded.push_back(rec);
-        sink->push_back(std::move(rec));
+        deliver(std::move(rec));
         return;
       }
       std::vector<Cell> row;
@@ -1177,7 +1178,7 @@ void Session::IdentityMap::rebuild(std::size_t count) {
   }
 }
 
-const RecordPtr* Session::IdentityMap::hold(const Mapper* base, const RecordPtr& record, std::size_t h) {
+RecordPtr* Session::IdentityMap::hold(const Mapper* base, const RecordPtr& record, std::size_t h) {
   // At most half full, so that probes stay short.
   if (2 * (entries_.size() + 1) > slots_.size()) rebuild(slots_.empty() ? 64 : slots_.size() * 2);
   const std::size_t i = locate(base, record->identity_, h);
@@ -1189,9 +1190,7 @@ const RecordPtr* Session::IdentityMap::hold(const Mapper* base, const RecordPtr&
 
 void Session::IdentityMap::assign(const RecordPtr& record) {
   const Mapper* base = &record->mapper_->base();
-  const std::size_t h = hash(base, record->identity_);
-  if (insert(record, h)) return;
-  entries_[(slots_[locate(base, record->identity_, h)] & 0xffffffffULL) - 1].record = record;
+  if (RecordPtr* held = hold(base, record, hash(base, record->identity_))) *held = record;
 }
 
 void Session::IdentityMap::erase(const Mapper* base, const detail::StoredKey& key, const Record* only) {

@@ -220,11 +220,13 @@ class Session {
       if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
     }
     // Holds the record under its identity unless one is held there (false).
-    bool insert(const RecordPtr& record) { return insert(record, hash(&record->mapper().base(), record->identity_)); }
-    bool insert(const RecordPtr& record, std::size_t hash) { return !hold(&record->mapper().base(), record, hash); }
+    bool insert(const RecordPtr& record) {
+      const Mapper* base = &record->mapper().base();
+      return !hold(base, record, hash(base, record->identity_));
+    }
     // The record held under the identity of `record` (whose base mapper is
     // `base`), or nullptr once `record` is held there: one probe for both.
-    const RecordPtr* hold(const Mapper* base, const RecordPtr& record, std::size_t hash);
+    RecordPtr* hold(const Mapper* base, const RecordPtr& record, std::size_t hash);
     // Holds the record under its identity, in place of any other.
     void assign(const RecordPtr& record);
     // Lets go of the record held under the key (only when it is `only`, if given).
