@@ -35,6 +35,9 @@ class Scaled final : public ColumnType {
  public:
   std::string ddl() const override { return "INTEGER"; }
   SqlValue bind(const Datum& v) const override { return scale_of(std::get<double>(v)); }
+  Datum result_view(const SqlView& s) const override {
+    return static_cast<double>(std::get<std::int64_t>(s)) / static_cast<double>(kScale);
+  }
   Datum result(const SqlValue& s) const override {
     return static_cast<double>(std::get<std::int64_t>(s)) / static_cast<double>(kScale);
   }

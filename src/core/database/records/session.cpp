@@ -220,11 +220,10 @@ struct Session::Impl {
     std::deque<std::pair<const Mapper*, Plan>> plans;
     std::vector<sqlite::ColumnValue> columns;  // the entity's columns of the current row
     std::vector<SqlView> row;                  // the same as the layer sees them
-    detail::StoredKey probe;      // the key buffer, kept between rows
   };
 
   static EntityReader reader(const Mapper& m, bool polymorphic, const Alias* alias, int offset) {
-    EntityReader r{&m, load_shape(m, polymorphic, alias), offset, {}, -1, {}, {}, {}, {}};
+    EntityReader r{&m, load_shape(m, polymorphic, alias), offset, {}, -1, {}, {}, {}};
     Plan own = plan(r.shape, m);
     auto column_of = [&](std::size_t slot) -> int {
       for (const auto& step : own)
@@ -325,14 +324,9 @@ struct Session::Impl {
   static void make(Session& s, EntityReader& er, const sqlite::Statement& st, Made& made, std::exception_ptr& refused) {
     st.read_columns(er.offset, er.columns);
     for (std::size_t c = 0; c < er.row.size(); ++c) er.row[c] = as_view(er.columns[c]);
-    auto& key = er.probe;
-    key.clear();
     bool all_null = true;
-    for (std::size_t column : er.pk) {
-      const SqlView& v = er.row[column];
-      key.append(v);
-      if (!std::holds_alternative<std::monostate>(v)) all_null = false;
-    }
+    for (std::size_t column : er.pk)
+      if (!std::holds_alternative<std::monostate>(er.row[column])) all_null = false;
     if (all_null) return;
     const Mapper* concrete = er.mapper;
     if (er.discriminator >= 0) {
@@ -344,8 +338,6 @@ struct Session::Impl {
     }
     made.base = &er.mapper->base();
     made.plan = &plan_for(er, concrete);
-    made.hash = IdentityMap::hash(made.base, key);
-    s.identity_map_.prefetch(made.hash);
     // Made in its place rather than moved there: a move reads back at once
     // the pointer pair just written, and waits for those writes to land.
     std::destroy_at(&made.record);
@@ -355,7 +347,11 @@ struct Session::Impl {
       ::new (static_cast<void*>(&made.record)) RecordPtr();
       throw;
     }
-    made.record->identity_ = key;
+    // The key is written where it stays, not copied there from a buffer.
+    auto& key = made.record->identity_;
+    for (std::size_t column : er.pk) key.append(er.row[column]);
+    made.hash = IdentityMap::hash(made.base, key);
+    s.identity_map_.prefetch(made.hash);
     try {
       fill_new(*made.record, *made.plan, er.row);
     } catch (...) {
@@ -1183,7 +1179,8 @@ RecordPtr* Session::IdentityMap::hold(const Mapper* base, const RecordPtr& recor
   if (2 * (entries_.size() + 1) > slots_.size()) rebuild(slots_.empty() ? 64 : slots_.size() * 2);
   const std::size_t i = locate(base, record->identity_, h);
   if (slots_[i] != 0) return &entries_[(slots_[i] & 0xffffffffULL) - 1].record;
-  entries_.push_back(Entry{h, record});
+  // Made in place: a temporary entry moved in would be read back at once.
+  entries_.emplace_back(h, record);
   slots_[i] = slot_of(h, entries_.size() - 1);
   return nullptr;
 }
