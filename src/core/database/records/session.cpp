@@ -1164,23 +1164,55 @@ const RecordPtr* Session::IdentityMap::find(const Mapper* base, const detail::St
   return slot ? &entries_[(slot & 0xffffffffULL) - 1].record : nullptr;
 }
 
+void Session::IdentityMap::Slots::assign(std::size_t count) {
+  std::vector<std::unique_ptr<std::uint64_t[]>> pages(count > kPage ? count / kPage : 1);
+  for (auto& page : pages) page = std::make_unique<std::uint64_t[]>(std::min(count, kPage));
+  pages_ = std::move(pages);
+  size_ = count;
+}
+
 void Session::IdentityMap::rebuild(std::size_t count) {
-  slots_.assign(count, 0);
+  slots_.assign(count);
   const std::size_t mask = count - 1;
+  // The slots are written in no order: each is fetched a few entries ahead.
+  constexpr std::size_t kAhead = 16;
   for (std::size_t p = 0; p < entries_.size(); ++p) {
+    if (p + kAhead < entries_.size()) __builtin_prefetch(&slots_[entries_[p + kAhead].hash & mask], 1);
     std::size_t i = entries_[p].hash & mask;
     while (slots_[i] != 0) i = (i + 1) & mask;
     slots_[i] = slot_of(entries_[p].hash, p);
   }
 }
 
+void Session::IdentityMap::Entries::push_back(std::size_t hash, const RecordPtr& record) {
+  const std::size_t k = size_ / kBlock;
+  if (k == blocks_.size()) {
+    blocks_.reserve(k + 1);
+    blocks_.push_back(static_cast<Entry*>(::operator new(kBlock * sizeof(Entry))));
+  }
+  // Made in place: a temporary entry moved in would be read back at once.
+  ::new (static_cast<void*>(&blocks_[k][size_ % kBlock])) Entry{hash, record};
+  ++size_;
+}
+
+void Session::IdentityMap::Entries::pop_back() noexcept {
+  --size_;
+  std::destroy_at(&(*this)[size_]);
+}
+
+void Session::IdentityMap::Entries::clear() noexcept {
+  while (size_ > 0) pop_back();
+  for (Entry* block : blocks_) ::operator delete(static_cast<void*>(block));
+  blocks_.clear();
+}
+
 RecordPtr* Session::IdentityMap::hold(const Mapper* base, const RecordPtr& record, std::size_t h) {
-  // At most half full, so that probes stay short.
-  if (2 * (entries_.size() + 1) > slots_.size()) rebuild(slots_.empty() ? 64 : slots_.size() * 2);
+  // At most half full, so that probes stay short; a full table grows
+  // fourfold, so that a large load rebuilds it fewer times.
+  if (2 * (entries_.size() + 1) > slots_.size()) rebuild(slots_.empty() ? 64 : slots_.size() * 4);
   const std::size_t i = locate(base, record->identity_, h);
   if (slots_[i] != 0) return &entries_[(slots_[i] & 0xffffffffULL) - 1].record;
-  // Made in place: a temporary entry moved in would be read back at once.
-  entries_.emplace_back(h, record);
+  entries_.push_back(h, record);
   slots_[i] = slot_of(h, entries_.size() - 1);
   return nullptr;
 }

@@ -207,6 +207,8 @@ class Session {
   // in the order they came in; an index of 8-byte slots (part of the hash,
   // position in the list) finds them by open addressing with linear probing,
   // so a lookup reads a small table and compares keys only on an equal hash.
+  // The list is kept in blocks that never move, so that a large load copies
+  // no entry and asks for no large block as the list grows.
   class IdentityMap {
    public:
     static std::size_t hash(const Mapper* base, const detail::StoredKey& key) noexcept;
@@ -236,13 +238,55 @@ class Session {
     // Calls `f` with each held record; `f` must not change the map.
     template <typename F>
     void for_each(F&& f) const {
-      for (const auto& entry : entries_) f(entry.record);
+      for (std::size_t p = 0; p < entries_.size(); ++p) f(entries_[p].record);
     }
 
    private:
     struct Entry {
       std::size_t hash;
       RecordPtr record;
+    };
+    // A list of entries in blocks of a fixed size, each made when the list
+    // reaches it and filled as entries come: small enough that the allocator
+    // hands out and takes back ordinary heap memory for them.
+    class Entries {
+     public:
+      Entries() = default;
+      Entries(const Entries&) = delete;
+      Entries& operator=(const Entries&) = delete;
+      ~Entries() { clear(); }
+      std::size_t size() const noexcept { return size_; }
+      bool empty() const noexcept { return size_ == 0; }
+      Entry& operator[](std::size_t p) noexcept { return blocks_[p / kBlock][p % kBlock]; }
+      const Entry& operator[](std::size_t p) const noexcept { return blocks_[p / kBlock][p % kBlock]; }
+      void push_back(std::size_t hash, const RecordPtr& record);
+      void pop_back() noexcept;
+      void clear() noexcept;
+
+     private:
+      static constexpr std::size_t kBlock = 512;
+      std::vector<Entry*> blocks_;  // raw storage; an entry is made as it is pushed
+      std::size_t size_ = 0;
+    };
+    // The table of slots, all zero when made, in pages of a fixed size for
+    // the same reason; a table smaller than a page is one page of its size.
+    class Slots {
+     public:
+      std::size_t size() const noexcept { return size_; }
+      bool empty() const noexcept { return size_ == 0; }
+      std::uint64_t& operator[](std::size_t i) noexcept { return pages_[i / kPage][i % kPage]; }
+      const std::uint64_t& operator[](std::size_t i) const noexcept { return pages_[i / kPage][i % kPage]; }
+      // A table of `count` empty slots (a power of two) in place of this one.
+      void assign(std::size_t count);
+      void clear() noexcept {
+        pages_.clear();
+        size_ = 0;
+      }
+
+     private:
+      static constexpr std::size_t kPage = 4096;
+      std::vector<std::unique_ptr<std::uint64_t[]>> pages_;
+      std::size_t size_ = 0;
     };
     // A slot: the hash's high half, and the entry's position plus one (0: empty).
     static std::uint64_t slot_of(std::size_t hash, std::size_t position) noexcept {
@@ -253,8 +297,8 @@ class Session {
     // The slot that holds the entry at `position`.
     std::size_t slot_holding(std::size_t position) const;
     void rebuild(std::size_t slots);
-    std::vector<std::uint64_t> slots_;
-    std::vector<Entry> entries_;
+    Slots slots_;
+    Entries entries_;
   };
   IdentityMap identity_map_;
   std::vector<RecordPtr> pending_;   // added, in add order

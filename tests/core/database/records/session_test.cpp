@@ -372,11 +372,12 @@ TEST_F(RecordSession, AQueryKeepsTheValuesOfAHeldRecord) {
   EXPECT_EQ(text(again->get("name")), "Unsaved");
 }
 
-// Enough records for the identity map to grow several times, then gaps left
-// all over it: every held record is still found by its key, every one let go
-// is loaded anew.
+// Enough records for the identity map to grow several times (its list over
+// several blocks, its table over several pages), then gaps left all over it:
+// every held record is still found by its key, every one let go is loaded
+// anew.
 TEST_F(RecordSession, OneRecordPerIdentityThroughGrowthAndRemovals) {
-  constexpr int kCount = 700;
+  constexpr int kCount = 2500;
   {
     auto s = session();
     for (int i = 0; i < kCount; ++i) s->add(manufacturer("Maker " + std::to_string(i)));
