@@ -1138,7 +1138,7 @@ std::size_t Session::IdentityMap::hash(const Mapper* base, const detail::StoredK
   return static_cast<std::size_t>(h);
 }
 
-std::size_t Session::IdentityMap::locate(const Mapper* base, const detail::StoredKey& key, std::size_t h) const {
+inline std::size_t Session::IdentityMap::locate(const Mapper* base, const detail::StoredKey& key, std::size_t h) const {
   const std::size_t mask = slots_.size() - 1;
   const std::uint64_t tag = slot_of(h, 0) & 0xffffffff00000000ULL;
   for (std::size_t i = h & mask;; i = (i + 1) & mask) {
@@ -1184,7 +1184,7 @@ void Session::IdentityMap::rebuild(std::size_t count) {
   }
 }
 
-void Session::IdentityMap::Entries::push_back(std::size_t hash, const RecordPtr& record) {
+inline void Session::IdentityMap::Entries::push_back(std::size_t hash, const RecordPtr& record) {
   const std::size_t k = size_ / kBlock;
   if (k == blocks_.size()) {
     blocks_.reserve(k + 1);
