@@ -1174,10 +1174,7 @@ void Session::IdentityMap::Slots::assign(std::size_t count) {
 void Session::IdentityMap::rebuild(std::size_t count) {
   slots_.assign(count);
   const std::size_t mask = count - 1;
-  // The slots are written in no order: each is fetched a few entries ahead.
-  constexpr std::size_t kAhead = 16;
   for (std::size_t p = 0; p < entries_.size(); ++p) {
-    if (p + kAhead < entries_.size()) __builtin_prefetch(&slots_[entries_[p + kAhead].hash & mask], 1);
     std::size_t i = entries_[p].hash & mask;
     while (slots_[i] != 0) i = (i + 1) & mask;
     slots_[i] = slot_of(entries_[p].hash, p);

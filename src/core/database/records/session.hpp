@@ -207,8 +207,8 @@ class Session {
   // in the order they came in; an index of 8-byte slots (part of the hash,
   // position in the list) finds them by open addressing with linear probing,
   // so a lookup reads a small table and compares keys only on an equal hash.
-  // The list is kept in blocks that never move, so that a large load copies
-  // no entry and asks for no large block as the list grows.
+  // The list and the table are kept in pieces of a fixed size, so that a
+  // large load copies no entry and asks for no large block as they grow.
   class IdentityMap {
    public:
     static std::size_t hash(const Mapper* base, const detail::StoredKey& key) noexcept;
