@@ -315,8 +315,9 @@ struct Session::Impl {
   struct Made {
     RecordPtr record;  // nullptr when the row's key is all NULL
     const Plan* plan = nullptr;
-    const Mapper* base = nullptr;
     std::size_t hash = 0;
+    // The map's first key part: the base of the record's kind.
+    const Mapper* base() const { return &record->mapper().base(); }
   };
 
   // Makes the record of the statement's row in `made`; a value its type
@@ -336,7 +337,6 @@ struct Session::Impl {
         if (m->isa(*er.mapper)) concrete = m;
       }
     }
-    made.base = &er.mapper->base();
     made.plan = &plan_for(er, concrete);
     // Made in its place rather than moved there: a move reads back at once
     // the pointer pair just written, and waits for those writes to land.
@@ -350,7 +350,7 @@ struct Session::Impl {
     // The key is written where it stays, not copied there from a buffer.
     auto& key = made.record->identity_;
     for (std::size_t column : er.pk) key.append(er.row[column]);
-    made.hash = IdentityMap::hash(made.base, key);
+    made.hash = IdentityMap::hash(&er.mapper->base(), key);
     s.identity_map_.prefetch(made.hash);
     try {
       fill_new(*made.record, *made.plan, er.row);
@@ -364,7 +364,7 @@ struct Session::Impl {
   static const RecordPtr* settle(Session& s, Made& made) {
     if (!made.record) return nullptr;
     Record& fresh = *made.record;
-    if (const RecordPtr* held = s.identity_map_.hold(made.base, made.record, made.hash)) {
+    if (const RecordPtr* held = s.identity_map_.hold(made.base(), made.record, made.hash)) {
       Record& h = **held;
       for (const FillStep& step : *made.plan) {
         if (h.loaded_[step.slot]) continue;
@@ -385,7 +385,7 @@ struct Session::Impl {
   // is refused, leaving the map as it was.
   static const RecordPtr* settle_refused(Session& s, Made& made, const std::exception_ptr& refused,
                                          const std::vector<SqlView>& row) {
-    const RecordPtr* held = s.identity_map_.find(made.base, made.record->identity_, made.hash);
+    const RecordPtr* held = s.identity_map_.find(made.base(), made.record->identity_, made.hash);
     if (!held) std::rethrow_exception(refused);
     fill_unloaded(**held, *made.plan, row);
     return held;
