@@ -443,7 +443,8 @@ Record::Record(const Mapper& mapper, Datum* values)
     : mapper_(&mapper),
       values_(values, mapper.attributes().size()),
       loaded_(mapper.attributes().size()),
-      relations_(mapper.relationship_slot_count()) {
+      relations_(mapper.relationship_slot_count() ? std::make_unique<RelSlot[]>(mapper.relationship_slot_count())
+                                                  : nullptr) {
   if (mapper.polymorphic_identity() && mapper.discriminator()) {
     values_[mapper.discriminator()->slot] = *mapper.polymorphic_identity();
     loaded_[mapper.discriminator()->slot] = true;

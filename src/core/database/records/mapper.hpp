@@ -347,7 +347,7 @@ class ValueSlots {
 
 }  // namespace detail
 
-enum class RecordStatus { transient, pending, persistent, deleted, detached };
+enum class RecordStatus : std::uint8_t { transient, pending, persistent, deleted, detached };
 
 // A record is also a dynamic value's object: its type name is its class
 // name, its attributes are its mapped attributes, it equals only itself and
@@ -446,7 +446,11 @@ class Record : public std::enable_shared_from_this<Record>, public utils::value:
   Record(const Mapper& mapper, Datum* values);
 
   const Mapper* mapper_;
-  detail::ValueSlots values_;
+  // The status and the touched flag sit in the tail of the slots' padding:
+  // a loaded record is one of many, and each byte of it is paid per row.
+  [[no_unique_address]] detail::ValueSlots values_;
+  RecordStatus status_ = RecordStatus::transient;
+  bool touched_ = false;  // changed since the last flush
   std::unique_ptr<Changes> changes_{};
   Changes& changes() {
     if (!changes_) changes_ = std::make_unique<Changes>();
@@ -513,11 +517,10 @@ class Record : public std::enable_shared_from_this<Record>, public utils::value:
     std::unique_ptr<std::uint64_t[]> more_{};  // zeros at first
   };
   SlotFlags loaded_{};
-  std::vector<RelSlot> relations_{};
+  // One per relationship slot of the mapper, none without relationships.
+  std::unique_ptr<RelSlot[]> relations_{};
   Session* session_ = nullptr;
-  RecordStatus status_ = RecordStatus::transient;
-  bool touched_ = false;            // changed since the last flush
-  std::uint64_t order_ = 0;         // add order within the session
+  std::uint64_t order_ = 0;  // add order within the session
   detail::StoredKey identity_{};  // the stored primary key, once persistent
 };
 

@@ -998,7 +998,7 @@ struct Session::Impl {
       r.values_[i] = std::monostate{};
     }
     r.clear_changes();
-    for (auto& slot : r.relations_) slot = Record::RelSlot{};
+    for (std::size_t i = 0; i < r.mapper_->relationship_slot_count(); ++i) r.relations_[i] = Record::RelSlot{};
     r.touched_ = false;
     r.clear_relation_changes();
   }
