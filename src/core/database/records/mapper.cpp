@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "core/database/records/errors.hpp"
 #include "core/database/records/record_access.hpp"
@@ -424,6 +425,42 @@ SqlValue StoredKey::operator[](std::size_t index) const {
     }
     at += length;
   }
+}
+
+std::uint64_t StoredKey::hash(const void* seed) const noexcept {
+  // The tags are the indices of the views' kinds.
+  static_assert(std::is_same_v<std::variant_alternative_t<kInteger, SqlView>, std::int64_t> &&
+                std::is_same_v<std::variant_alternative_t<kReal, SqlView>, double> &&
+                std::is_same_v<std::variant_alternative_t<kText, SqlView>, std::string_view> &&
+                std::is_same_v<std::variant_alternative_t<kBlob, SqlView>, BlobView>);
+  KeyHash h(seed);
+  const std::string_view all = bytes();
+  std::size_t at = 0;
+  for (std::uint32_t i = 0; i < count_; ++i) {
+    const char tag = all[at++];
+    if (tag == kText || tag == kBlob) {
+      std::uint32_t length = 0;
+      std::memcpy(&length, all.data() + at, sizeof length);
+      at += sizeof length;
+      const std::string_view data = all.substr(at, length);
+      if (tag == kText) h.add(data);
+      else h.add(BlobView{data});
+      at += length;
+    } else if (tag == kInteger) {
+      std::int64_t v = 0;
+      std::memcpy(&v, all.data() + at, sizeof v);
+      h.add(v);
+      at += sizeof v;
+    } else if (tag == kReal) {
+      double v = 0;
+      std::memcpy(&v, all.data() + at, sizeof v);
+      h.add(v);
+      at += sizeof v;
+    } else {
+      h.add(std::monostate{});
+    }
+  }
+  return h.value();
 }
 
 }  // namespace detail

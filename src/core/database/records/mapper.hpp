@@ -254,6 +254,65 @@ class Registry {
 
 namespace detail {
 
+// The hash of a stored key's values, given one at a time as views: the same
+// whether they come from a row being read or from a StoredKey's bytes. A
+// loaded row's key is hashed from the row itself, so the key just written
+// into its record is not read back at once (such a read waits until every
+// write before it has reached the cache).
+class KeyHash {
+ public:
+  explicit KeyHash(const void* seed) noexcept : h_(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(seed))) {}
+  void add(const SqlView& value) noexcept {
+    // Each value's storage class (and length) folded into its first word,
+    // then its bytes eight at a time, the last word being the last eight
+    // bytes (overlapping the one before; fewer than eight are padded with
+    // zeros).
+    const std::uint64_t tag = static_cast<std::uint64_t>(value.index()) << 56;
+    if (const auto* i = std::get_if<std::int64_t>(&value)) {
+      mix(static_cast<std::uint64_t>(*i) ^ tag);
+    } else if (const auto* f = std::get_if<double>(&value)) {
+      const double x = *f == 0 ? 0.0 : *f;
+      std::uint64_t word;
+      std::memcpy(&word, &x, sizeof word);
+      mix(word ^ tag);
+    } else if (const auto* t = std::get_if<std::string_view>(&value)) {
+      bytes(tag, *t);
+    } else if (const auto* b = std::get_if<BlobView>(&value)) {
+      bytes(tag, b->bytes);
+    } else {
+      mix(tag);
+    }
+  }
+  std::uint64_t value() const noexcept {
+    std::uint64_t h = h_ * 0xff51afd7ed558ccdULL;
+    return h ^ h >> 33;
+  }
+
+ private:
+  void mix(std::uint64_t word) noexcept {
+    h_ = (h_ ^ word) * 0x9e3779b97f4a7c15ULL;
+    h_ ^= h_ >> 32;
+  }
+  void bytes(std::uint64_t tag, std::string_view data) noexcept {
+    const std::uint64_t head = tag ^ (static_cast<std::uint64_t>(data.size()) << 24);
+    std::uint64_t word = 0;
+    if (data.size() < 8) {
+      if (!data.empty()) std::memcpy(&word, data.data(), data.size());
+      mix(word ^ head);
+      return;
+    }
+    std::uint64_t fold = head;
+    for (std::size_t at = 0; at + 8 < data.size(); at += 8) {
+      std::memcpy(&word, data.data() + at, 8);
+      mix(word ^ fold);
+      fold = 0;
+    }
+    std::memcpy(&word, data.data() + data.size() - 8, 8);
+    mix(word ^ fold);
+  }
+  std::uint64_t h_;
+};
+
 // A stored primary key as one run of bytes: per value its storage class and
 // its bytes (8 for a number, a 4-byte length and the bytes for text and
 // blobs). Up to 24 bytes, a 16-byte UUID key among them, lie in the key
@@ -298,6 +357,8 @@ class StoredKey {
   std::size_t size() const noexcept { return count_; }
   // The value at `index` (< size()).
   SqlValue operator[](std::size_t index) const;
+  // The values' KeyHash from `seed`.
+  std::uint64_t hash(const void* seed) const noexcept;
   std::string_view bytes() const noexcept {
     return {size_ <= kInPlace ? in_place_ : spill_->data(), size_};
   }

@@ -347,10 +347,15 @@ struct Session::Impl {
       ::new (static_cast<void*>(&made.record)) RecordPtr();
       throw;
     }
-    // The key is written where it stays, not copied there from a buffer.
+    // The key is written where it stays, not copied there from a buffer,
+    // and hashed from the row.
     auto& key = made.record->identity_;
-    for (std::size_t column : er.pk) key.append(er.row[column]);
-    made.hash = IdentityMap::hash(&er.mapper->base(), key);
+    detail::KeyHash hash(&er.mapper->base());
+    for (std::size_t column : er.pk) {
+      key.append(er.row[column]);
+      hash.add(er.row[column]);
+    }
+    made.hash = static_cast<std::size_t>(hash.value());
     s.identity_map_.prefetch(made.hash);
     try {
       fill_new(*made.record, *made.plan, er.row);
@@ -1103,39 +1108,7 @@ void Transaction::rollback() {
 // ------------------------------------------------------------- IdentityMap
 
 std::size_t Session::IdentityMap::hash(const Mapper* base, const detail::StoredKey& key) noexcept {
-  // The key's bytes eight at a time, the last word being the last eight
-  // bytes (overlapping the one before; a key under eight bytes is padded with
-  // zeros), each word multiplied in; then every bit mixed into the low ones,
-  // where the probe starts. The length is mixed in first, so keys that share
-  // their words still differ.
-  constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ULL;
-  const std::string_view bytes = key.bytes();
-  const char* data = bytes.data();
-  const std::size_t size = bytes.size();
-  std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(base)) ^ size;
-  auto mix = [&h](std::uint64_t word) {
-    h = (h ^ word) * kMultiplier;
-    h ^= h >> 32;
-  };
-  if (size < 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, data, size);
-    mix(word);
-  } else {
-    std::uint64_t word;
-    for (std::size_t at = 0; at + 8 < size; at += 8) {
-      std::memcpy(&word, data + at, 8);
-      mix(word);
-    }
-    std::memcpy(&word, data + size - 8, 8);
-    mix(word);
-  }
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  h ^= h >> 33;
-  return static_cast<std::size_t>(h);
+  return static_cast<std::size_t>(key.hash(base));
 }
 
 inline std::size_t Session::IdentityMap::locate(const Mapper* base, const detail::StoredKey& key, std::size_t h) const {
