@@ -599,6 +599,56 @@ TEST_F(RecordSession, CompositeKeysOfEveryLengthFindTheirRecordAndRow) {
   EXPECT_EQ(c.query_column("SELECT value FROM setting ORDER BY position"), expected);
 }
 
+const Mapper& sample() {
+  static Metadata metadata;
+  static Registry registry(metadata);
+  static const Mapper& m = registry.map(Declaration{
+      .class_name = "Sample",
+      .table = "sample",
+      .columns = {{.name = "at", .type = types::floating(), .primary_key = true},
+                  {.name = "tag", .type = types::blob(), .primary_key = true},
+                  {.name = "label", .type = types::string(), .primary_key = true},
+                  {.name = "note", .type = types::string()}},
+  });
+  return m;
+}
+
+// A loaded row's key is hashed from the row as read, a key asked for from the
+// key the session keeps: for reals (0.0 asked for as -0.0), blobs and texts
+// from empty to past the key's own room, both reach the one record, and no
+// statement is sent.
+TEST_F(RecordSession, KeysOfEveryKindLoadedAreFoundWithoutAStatement) {
+  struct Key {
+    double at;
+    std::string tag;
+    std::string label;
+  };
+  const std::vector<Key> keys = {{0.0, "", ""},
+                                 {1.5, "abc", "x"},
+                                 {-2.25, std::string(8, '\x01'), std::string(9, 'l')},
+                                 {1e300, std::string(16, '\xff'), std::string(30, 'm')},
+                                 {0.5, std::string(31, 'b'), "\xc3\xa9"}};
+  path_ = dir_.path("samples.db");
+  records_test::run_script(path_, sample().registry().metadata().create_statements().front());
+  {
+    auto s = session();
+    for (const auto& k : keys)
+      s->add(Record::make(sample(), {{"at", k.at}, {"tag", Bytes{k.tag}}, {"label", k.label}, {"note", std::string("n")}}));
+    s->commit();
+  }
+  auto s = session();
+  const auto loaded = s->scalars(Select::records(sample()));
+  ASSERT_EQ(loaded.size(), keys.size());
+  log_.clear();
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.tag.size());
+    const auto r = s->get(sample(), {k.at == 0.0 ? -0.0 : k.at, Bytes{k.tag}, k.label});
+    ASSERT_NE(r, nullptr);
+    EXPECT_NE(std::find(loaded.begin(), loaded.end(), r), loaded.end());
+  }
+  EXPECT_TRUE(log_.empty());
+}
+
 TEST_F(RecordSession, EagerLoadingTakesAsManyStatementsForThreeAsForTwoHundred) {
   auto statements_for = [&](int makers) {
     records_test::create_from_declarations(dir_.path("n" + std::to_string(makers) + ".db"));
