@@ -92,7 +92,8 @@ const AssignmentHook* Mapper::assignment_hook(std::string_view key) const {
 }
 
 RecordPtr Mapper::make_record() const {
-  RecordPtr r = factory_ ? factory_(*this) : Record::make_plain(*this);
+  if (!factory_) return Record::make_plain(*this);
+  RecordPtr r = factory_(*this);
   if (&r->mapper() != this) throw ArgumentError("The factory of " + class_name_ + " made a record of another mapper");
   return r;
 }
@@ -348,19 +349,27 @@ enum : char { kNull, kInteger, kReal, kText, kBlob };
 
 void StoredKey::put(char tag, const void* data, std::size_t size, bool with_length) {
   const std::uint32_t length = static_cast<std::uint32_t>(size);
-  const std::size_t grown = size_ + 1 + (with_length ? sizeof length : 0) + size;
-  if (grown > kInPlace && size_ <= kInPlace) {
-    if (!spill_) spill_ = std::make_unique<std::string>();
-    spill_->assign(in_place_, size_);
+  const std::size_t head = 1 + (with_length ? sizeof length : 0);
+  const std::size_t grown = size_ + head + size;
+  char* at = nullptr;
+  if (grown <= kInPlace) {
+    at = in_place_ + size_;
+  } else {
+    if (size_ <= kInPlace) {
+      if (!spill_) spill_ = std::make_unique<std::string>();
+      spill_->assign(in_place_, size_);
+    }
+    spill_->resize(grown);
+    at = spill_->data() + size_;
   }
-  auto write = [&](const void* bytes, std::size_t n) {
-    if (grown <= kInPlace) std::memcpy(in_place_ + size_, bytes, n);
-    else spill_->append(static_cast<const char*>(bytes), n);
-    size_ += static_cast<std::uint32_t>(n);
-  };
-  write(&tag, 1);
-  if (with_length) write(&length, sizeof length);
-  if (size) write(data, size);
+  at[0] = tag;
+  if (with_length) std::memcpy(at + 1, &length, sizeof length);
+  // A number's eight bytes and a UUID's sixteen are copied as the fixed
+  // parts are, without a call.
+  if (size == 8) std::memcpy(at + head, data, 8);
+  else if (size == 16) std::memcpy(at + head, data, 16);
+  else if (size) std::memcpy(at + head, data, size);
+  size_ = static_cast<std::uint32_t>(grown);
   ++count_;
 }
 
@@ -480,8 +489,7 @@ Record::Record(const Mapper& mapper, Datum* values)
     : mapper_(&mapper),
       values_(values, mapper.attributes().size()),
       loaded_(mapper.attributes().size()),
-      relations_(mapper.relationship_slot_count() ? std::make_unique<RelSlot[]>(mapper.relationship_slot_count())
-                                                  : nullptr) {
+      relations_(relation_slots(mapper.relationship_slot_count())) {
   if (mapper.polymorphic_identity() && mapper.discriminator()) {
     values_[mapper.discriminator()->slot] = *mapper.polymorphic_identity();
     loaded_[mapper.discriminator()->slot] = true;

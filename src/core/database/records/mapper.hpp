@@ -580,6 +580,9 @@ class Record : public std::enable_shared_from_this<Record>, public utils::value:
   SlotFlags loaded_{};
   // One per relationship slot of the mapper, none without relationships.
   std::unique_ptr<RelSlot[]> relations_{};
+  static std::unique_ptr<RelSlot[]> relation_slots(std::size_t count) {
+    return count ? std::make_unique<RelSlot[]>(count) : nullptr;
+  }
   Session* session_ = nullptr;
   std::uint64_t order_ = 0;  // add order within the session
   detail::StoredKey identity_{};  // the stored primary key, once persistent

@@ -272,7 +272,7 @@ struct Session::Impl {
 
   // Makes the value in a slot that holds no object (or a none, which needs
   // no destruction); a refusal leaves none there.
-  static void make_result(Datum& slot, const ColumnType& type, const SqlView& v) {
+  [[gnu::always_inline]] static void make_result(Datum& slot, const ColumnType& type, const SqlView& v) {
     try {
       ::new (static_cast<void*>(&slot)) Datum(type.result_view(v));
     } catch (...) {
