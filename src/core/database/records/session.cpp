@@ -1114,19 +1114,20 @@ std::size_t Session::IdentityMap::hash(const Mapper* base, const detail::StoredK
 inline std::size_t Session::IdentityMap::locate(const Mapper* base, const detail::StoredKey& key, std::size_t h) const {
   const std::size_t mask = slots_.size() - 1;
   const std::uint64_t tag = slot_of(h, 0) & 0xffffffff00000000ULL;
-  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = home(h, mask);; i = (i + 1) & mask) {
     const std::uint64_t slot = slots_[i];
     if (slot == 0) return i;
     if ((slot & 0xffffffff00000000ULL) != tag) continue;
-    const Entry& entry = entries_[(slot & 0xffffffffULL) - 1];
-    if (entry.hash == h && &entry.record->mapper_->base() == base && entry.record->identity_ == key) return i;
+    const Record& held = *entries_[(slot & 0xffffffffULL) - 1].record;
+    if (&held.mapper_->base() == base && held.identity_ == key) return i;
   }
 }
 
 std::size_t Session::IdentityMap::slot_holding(std::size_t position) const {
   const std::size_t mask = slots_.size() - 1;
-  const std::uint64_t wanted = slot_of(entries_[position].hash, position);
-  std::size_t i = entries_[position].hash & mask;
+  const Record& held = *entries_[position].record;
+  const std::uint64_t wanted = slot_of(hash(&held.mapper_->base(), held.identity_), position);
+  std::size_t i = home(wanted, mask);
   while (slots_[i] != wanted) i = (i + 1) & mask;
   return i;
 }
@@ -1145,23 +1146,28 @@ void Session::IdentityMap::Slots::assign(std::size_t count) {
 }
 
 void Session::IdentityMap::rebuild(std::size_t count) {
-  slots_.assign(count);
+  // The slots move over in table order, each to a place near the one before.
+  Slots fresh;
+  fresh.assign(count);
   const std::size_t mask = count - 1;
-  for (std::size_t p = 0; p < entries_.size(); ++p) {
-    std::size_t i = entries_[p].hash & mask;
-    while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = slot_of(entries_[p].hash, p);
+  for (std::size_t j = 0; j < slots_.size(); ++j) {
+    const std::uint64_t slot = slots_[j];
+    if (slot == 0) continue;
+    std::size_t i = home(slot, mask);
+    while (fresh[i] != 0) i = (i + 1) & mask;
+    fresh[i] = slot;
   }
+  slots_ = std::move(fresh);
 }
 
-inline void Session::IdentityMap::Entries::push_back(std::size_t hash, const RecordPtr& record) {
+inline void Session::IdentityMap::Entries::push_back(const RecordPtr& record) {
   const std::size_t k = size_ / kBlock;
   if (k == blocks_.size()) {
     blocks_.reserve(k + 1);
     blocks_.push_back(static_cast<Entry*>(::operator new(kBlock * sizeof(Entry))));
   }
   // Made in place: a temporary entry moved in would be read back at once.
-  ::new (static_cast<void*>(&blocks_[k][size_ % kBlock])) Entry{hash, record};
+  ::new (static_cast<void*>(&blocks_[k][size_ % kBlock])) Entry{record};
   ++size_;
 }
 
@@ -1182,7 +1188,7 @@ RecordPtr* Session::IdentityMap::hold(const Mapper* base, const RecordPtr& recor
   if (2 * (entries_.size() + 1) > slots_.size()) rebuild(slots_.empty() ? 64 : slots_.size() * 4);
   const std::size_t i = locate(base, record->identity_, h);
   if (slots_[i] != 0) return &entries_[(slots_[i] & 0xffffffffULL) - 1].record;
-  entries_.push_back(h, record);
+  entries_.push_back(record);
   slots_[i] = slot_of(h, entries_.size() - 1);
   return nullptr;
 }
@@ -1202,7 +1208,8 @@ void Session::IdentityMap::erase(const Mapper* base, const detail::StoredKey& ke
   // The last entry takes the place of the erased one.
   const std::size_t last = entries_.size() - 1;
   if (position != last) {
-    slots_[slot_holding(last)] = slot_of(entries_[last].hash, position);
+    std::uint64_t& moved = slots_[slot_holding(last)];
+    moved = (moved & 0xffffffff00000000ULL) | (position + 1);
     entries_[position] = std::move(entries_[last]);
   }
   entries_.pop_back();
@@ -1210,8 +1217,8 @@ void Session::IdentityMap::erase(const Mapper* base, const detail::StoredKey& ke
   // its home slot.
   slots_[i] = 0;
   for (std::size_t j = (i + 1) & mask; slots_[j] != 0; j = (j + 1) & mask) {
-    const std::size_t home = entries_[(slots_[j] & 0xffffffffULL) - 1].hash & mask;
-    const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+    const std::size_t start = home(slots_[j], mask);
+    const bool stays = i <= j ? (i < start && start <= j) : (i < start || start <= j);
     if (stays) continue;
     slots_[i] = slots_[j];
     slots_[j] = 0;

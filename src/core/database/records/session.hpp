@@ -203,10 +203,12 @@ class Session {
   unsigned savepoint_counter_ = 0;
   std::uint64_t order_counter_ = 0;
   // The identity map: at most one record per (base mapper, stored key), the
-  // key being the record's own `identity_`. The records lie in a dense list
-  // in the order they came in; an index of 8-byte slots (part of the hash,
-  // position in the list) finds them by open addressing with linear probing,
-  // so a lookup reads a small table and compares keys only on an equal hash.
+  // key being the record's own `identity_`, which stays as it is while the
+  // record is held. The records lie in a dense list in the order they came
+  // in; an index of 8-byte slots (the hash's high half, position in the
+  // list) finds them by open addressing with linear probing from the slot
+  // the high half names, so a lookup reads a small table, compares keys only
+  // on an equal high half, and the table is rebuilt from its own slots.
   // The list and the table are kept in pieces of a fixed size, so that a
   // large load copies no entry and asks for no large block as they grow.
   class IdentityMap {
@@ -219,7 +221,7 @@ class Session {
     const RecordPtr* find(const Mapper* base, const detail::StoredKey& key, std::size_t hash) const;
     // Starts fetching the slot a lookup of the hash reads first.
     void prefetch(std::size_t hash) const noexcept {
-      if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+      if (!slots_.empty()) __builtin_prefetch(&slots_[home(hash, slots_.size() - 1)]);
     }
     // Holds the record under its identity unless one is held there (false).
     bool insert(const RecordPtr& record) {
@@ -243,7 +245,6 @@ class Session {
 
    private:
     struct Entry {
-      std::size_t hash;
       RecordPtr record;
     };
     // A list of entries in blocks of a fixed size, each made when the list
@@ -259,7 +260,7 @@ class Session {
       bool empty() const noexcept { return size_ == 0; }
       Entry& operator[](std::size_t p) noexcept { return blocks_[p / kBlock][p % kBlock]; }
       const Entry& operator[](std::size_t p) const noexcept { return blocks_[p / kBlock][p % kBlock]; }
-      void push_back(std::size_t hash, const RecordPtr& record);
+      void push_back(const RecordPtr& record);
       void pop_back() noexcept;
       void clear() noexcept;
 
@@ -291,6 +292,10 @@ class Session {
     // A slot: the hash's high half, and the entry's position plus one (0: empty).
     static std::uint64_t slot_of(std::size_t hash, std::size_t position) noexcept {
       return (static_cast<std::uint64_t>(hash) & 0xffffffff00000000ULL) | (position + 1);
+    }
+    // The slot where a probe for the hash (or for a slot made of it) starts.
+    static std::size_t home(std::uint64_t hash, std::size_t mask) noexcept {
+      return static_cast<std::size_t>(hash >> 32) & mask;
     }
     // The slot of the key's entry, or of the empty slot where it would go.
     std::size_t locate(const Mapper* base, const detail::StoredKey& key, std::size_t hash) const;
