@@ -403,72 +403,48 @@ void StoredKey::append(const SqlView& value) {
   std::visit(V{*this}, value);
 }
 
-SqlValue StoredKey::operator[](std::size_t index) const {
-  const std::string_view all = bytes();
-  std::size_t at = 0;
-  for (std::size_t i = 0;; ++i) {
-    const char tag = all[at++];
-    std::uint32_t length = 0;
-    if (tag == kText || tag == kBlob) {
-      std::memcpy(&length, all.data() + at, sizeof length);
-      at += sizeof length;
-    } else if (tag != kNull) {
-      length = 8;
-    }
-    if (i == index) {
-      switch (tag) {
-        case kInteger: {
-          std::int64_t v = 0;
-          std::memcpy(&v, all.data() + at, sizeof v);
-          return v;
-        }
-        case kReal: {
-          double v = 0;
-          std::memcpy(&v, all.data() + at, sizeof v);
-          return v;
-        }
-        case kText: return std::string(all.substr(at, length));
-        case kBlob: return Blob{std::string(all.substr(at, length))};
-        default: return std::monostate{};
-      }
-    }
-    at += length;
-  }
-}
-
-std::uint64_t StoredKey::hash(const void* seed) const noexcept {
+SqlView StoredKey::view_at(std::size_t& at) const noexcept {
   // The tags are the indices of the views' kinds.
   static_assert(std::is_same_v<std::variant_alternative_t<kInteger, SqlView>, std::int64_t> &&
                 std::is_same_v<std::variant_alternative_t<kReal, SqlView>, double> &&
                 std::is_same_v<std::variant_alternative_t<kText, SqlView>, std::string_view> &&
                 std::is_same_v<std::variant_alternative_t<kBlob, SqlView>, BlobView>);
-  KeyHash h(seed);
   const std::string_view all = bytes();
-  std::size_t at = 0;
-  for (std::uint32_t i = 0; i < count_; ++i) {
-    const char tag = all[at++];
-    if (tag == kText || tag == kBlob) {
-      std::uint32_t length = 0;
-      std::memcpy(&length, all.data() + at, sizeof length);
-      at += sizeof length;
-      const std::string_view data = all.substr(at, length);
-      if (tag == kText) h.add(data);
-      else h.add(BlobView{data});
-      at += length;
-    } else if (tag == kInteger) {
-      std::int64_t v = 0;
-      std::memcpy(&v, all.data() + at, sizeof v);
-      h.add(v);
-      at += sizeof v;
-    } else if (tag == kReal) {
-      double v = 0;
-      std::memcpy(&v, all.data() + at, sizeof v);
-      h.add(v);
-      at += sizeof v;
-    } else {
-      h.add(std::monostate{});
-    }
+  const char tag = all[at++];
+  if (tag == kText || tag == kBlob) {
+    std::uint32_t length = 0;
+    std::memcpy(&length, all.data() + at, sizeof length);
+    at += sizeof length;
+    const std::string_view data = all.substr(at, length);
+    at += length;
+    if (tag == kText) return data;
+    return BlobView{data};
   }
+  if (tag == kInteger) {
+    std::int64_t v = 0;
+    std::memcpy(&v, all.data() + at, sizeof v);
+    at += sizeof v;
+    return v;
+  }
+  if (tag == kReal) {
+    double v = 0;
+    std::memcpy(&v, all.data() + at, sizeof v);
+    at += sizeof v;
+    return v;
+  }
+  return std::monostate{};
+}
+
+SqlValue StoredKey::operator[](std::size_t index) const {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < index; ++i) view_at(at);
+  return materialize(view_at(at));
+}
+
+std::uint64_t StoredKey::hash(const void* seed) const noexcept {
+  KeyHash h(seed);
+  std::size_t at = 0;
+  for (std::uint32_t i = 0; i < count_; ++i) h.add(view_at(at));
   return h.value();
 }
 

@@ -369,6 +369,8 @@ class StoredKey {
  private:
   static constexpr std::size_t kInPlace = 24;
   void put(char tag, const void* data, std::size_t size, bool with_length);
+  // The value whose bytes begin at `at`, which moves past them.
+  SqlView view_at(std::size_t& at) const noexcept;
   char in_place_[kInPlace]{};
   std::uint32_t size_ = 0;
   std::uint32_t count_ = 0;

@@ -1003,7 +1003,8 @@ struct Session::Impl {
       r.values_[i] = std::monostate{};
     }
     r.clear_changes();
-    for (std::size_t i = 0; i < r.mapper_->relationship_slot_count(); ++i) r.relations_[i] = Record::RelSlot{};
+    const std::size_t relations = r.mapper_->relationship_slot_count();
+    for (std::size_t i = 0; i < relations; ++i) r.relations_[i] = Record::RelSlot{};
     r.touched_ = false;
     r.clear_relation_changes();
   }
@@ -1118,14 +1119,14 @@ inline std::size_t Session::IdentityMap::locate(const Mapper* base, const detail
     const std::uint64_t slot = slots_[i];
     if (slot == 0) return i;
     if ((slot & 0xffffffff00000000ULL) != tag) continue;
-    const Record& held = *entries_[(slot & 0xffffffffULL) - 1].record;
+    const Record& held = *entries_[(slot & 0xffffffffULL) - 1];
     if (&held.mapper_->base() == base && held.identity_ == key) return i;
   }
 }
 
 std::size_t Session::IdentityMap::slot_holding(std::size_t position) const {
   const std::size_t mask = slots_.size() - 1;
-  const Record& held = *entries_[position].record;
+  const Record& held = *entries_[position];
   const std::uint64_t wanted = slot_of(hash(&held.mapper_->base(), held.identity_), position);
   std::size_t i = home(wanted, mask);
   while (slots_[i] != wanted) i = (i + 1) & mask;
@@ -1135,7 +1136,7 @@ std::size_t Session::IdentityMap::slot_holding(std::size_t position) const {
 const RecordPtr* Session::IdentityMap::find(const Mapper* base, const detail::StoredKey& key, std::size_t h) const {
   if (entries_.empty()) return nullptr;
   const std::uint64_t slot = slots_[locate(base, key, h)];
-  return slot ? &entries_[(slot & 0xffffffffULL) - 1].record : nullptr;
+  return slot ? &entries_[(slot & 0xffffffffULL) - 1] : nullptr;
 }
 
 void Session::IdentityMap::Slots::assign(std::size_t count) {
@@ -1164,10 +1165,10 @@ inline void Session::IdentityMap::Entries::push_back(const RecordPtr& record) {
   const std::size_t k = size_ / kBlock;
   if (k == blocks_.size()) {
     blocks_.reserve(k + 1);
-    blocks_.push_back(static_cast<Entry*>(::operator new(kBlock * sizeof(Entry))));
+    blocks_.push_back(static_cast<RecordPtr*>(::operator new(kBlock * sizeof(RecordPtr))));
   }
-  // Made in place: a temporary entry moved in would be read back at once.
-  ::new (static_cast<void*>(&blocks_[k][size_ % kBlock])) Entry{record};
+  // Made in place: a temporary moved in would be read back at once.
+  ::new (static_cast<void*>(&blocks_[k][size_ % kBlock])) RecordPtr(record);
   ++size_;
 }
 
@@ -1178,7 +1179,7 @@ void Session::IdentityMap::Entries::pop_back() noexcept {
 
 void Session::IdentityMap::Entries::clear() noexcept {
   while (size_ > 0) pop_back();
-  for (Entry* block : blocks_) ::operator delete(static_cast<void*>(block));
+  for (RecordPtr* block : blocks_) ::operator delete(static_cast<void*>(block));
   blocks_.clear();
 }
 
@@ -1187,7 +1188,7 @@ RecordPtr* Session::IdentityMap::hold(const Mapper* base, const RecordPtr& recor
   // fourfold, so that a large load rebuilds it fewer times.
   if (2 * (entries_.size() + 1) > slots_.size()) rebuild(slots_.empty() ? 64 : slots_.size() * 4);
   const std::size_t i = locate(base, record->identity_, h);
-  if (slots_[i] != 0) return &entries_[(slots_[i] & 0xffffffffULL) - 1].record;
+  if (slots_[i] != 0) return &entries_[(slots_[i] & 0xffffffffULL) - 1];
   entries_.push_back(record);
   slots_[i] = slot_of(h, entries_.size() - 1);
   return nullptr;
@@ -1204,7 +1205,7 @@ void Session::IdentityMap::erase(const Mapper* base, const detail::StoredKey& ke
   std::size_t i = locate(base, key, hash(base, key));
   if (slots_[i] == 0) return;
   const std::size_t position = (slots_[i] & 0xffffffffULL) - 1;
-  if (only && entries_[position].record.get() != only) return;
+  if (only && entries_[position].get() != only) return;
   // The last entry takes the place of the erased one.
   const std::size_t last = entries_.size() - 1;
   if (position != last) {

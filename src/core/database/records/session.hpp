@@ -240,14 +240,11 @@ class Session {
     // Calls `f` with each held record; `f` must not change the map.
     template <typename F>
     void for_each(F&& f) const {
-      for (std::size_t p = 0; p < entries_.size(); ++p) f(entries_[p].record);
+      for (std::size_t p = 0; p < entries_.size(); ++p) f(entries_[p]);
     }
 
    private:
-    struct Entry {
-      RecordPtr record;
-    };
-    // A list of entries in blocks of a fixed size, each made when the list
+    // A list of records in blocks of a fixed size, each made when the list
     // reaches it and filled as entries come: small enough that the allocator
     // hands out and takes back ordinary heap memory for them.
     class Entries {
@@ -258,15 +255,15 @@ class Session {
       ~Entries() { clear(); }
       std::size_t size() const noexcept { return size_; }
       bool empty() const noexcept { return size_ == 0; }
-      Entry& operator[](std::size_t p) noexcept { return blocks_[p / kBlock][p % kBlock]; }
-      const Entry& operator[](std::size_t p) const noexcept { return blocks_[p / kBlock][p % kBlock]; }
+      RecordPtr& operator[](std::size_t p) noexcept { return blocks_[p / kBlock][p % kBlock]; }
+      const RecordPtr& operator[](std::size_t p) const noexcept { return blocks_[p / kBlock][p % kBlock]; }
       void push_back(const RecordPtr& record);
       void pop_back() noexcept;
       void clear() noexcept;
 
      private:
       static constexpr std::size_t kBlock = 512;
-      std::vector<Entry*> blocks_;  // raw storage; an entry is made as it is pushed
+      std::vector<RecordPtr*> blocks_;  // raw storage; a record's place is made as it is pushed
       std::size_t size_ = 0;
     };
     // The table of slots, all zero when made, in pages of a fixed size for
