@@ -16,11 +16,13 @@
 #include "core/install_preflight/resources/errors.hpp"
 #include "core/install_preflight/resources/inventory.hpp"
 #include "core/platform/fs.hpp"
+#include "core/utils/json_reader.hpp"
 #include "core/utils/text.hpp"
 
 namespace core::install_preflight::resources {
 
 namespace fs = core::platform::fs;
+namespace json_reader = core::utils::json_reader;
 
 namespace {
 
@@ -88,16 +90,14 @@ class Document {
   // Reads `text` (valid UTF-8); ValueError with the reader's message for
   // anything Python's json module refuses, and also for NaN, Infinity and
   // lone surrogate escapes.
-  explicit Document(std::string_view text) : text_(text) {
+  explicit Document(std::string_view text) {
     if (text.size() >= kNone) throw core::utils::ValueError("document too large");
     // Decoded texts are never longer than the JSON text.
     buffer_.reserve(text.size());
     nodes_.reserve(text.size() / 48 + 16);
     nodes_.emplace_back();
-    skip_blanks();
-    value(0, 0);
-    skip_blanks();
-    if (pos_ != text_.size()) fail("Extra data");
+    Reading reading{*this};
+    json_reader::read(text, reading);
   }
 
   Ref root() const { return Ref(this, 0); }
@@ -109,78 +109,84 @@ class Document {
     return h;
   }
 
-  [[noreturn]] void fail(const char* what) const {
-    throw core::utils::ValueError(std::string(what) + " at byte " + std::to_string(pos_));
-  }
+  // The reader's policy: Python's numbers, lone surrogates refused, at most
+  // 512 open containers; ValueError "<what> at byte <n>", n the offending
+  // byte (a number's first one). Every value fills the node its event names.
+  struct Reading {
+    static constexpr json_reader::Numbers numbers = json_reader::Numbers::any;
+    static constexpr json_reader::Surrogates surrogates = json_reader::Surrogates::refuse;
+    static constexpr json_reader::Depth depth = json_reader::Depth::containers;
+    static constexpr std::size_t max_depth = kMaxDepth;
 
-  void skip_blanks() {
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
-      if (c != ' ' && c != '\n' && c != '\r' && c != '\t') break;
-      ++pos_;
-    }
-  }
+    Document& d;
+    std::vector<std::uint32_t> open{};  // the open containers' nodes
+    std::uint32_t member = 0;            // the node of the member just named
 
-  bool take(char c) {
-    if (pos_ < text_.size() && text_[pos_] == c) {
-      ++pos_;
-      return true;
+    [[noreturn]] void fail(json_reader::Fault fault, json_reader::Where where) const {
+      using F = json_reader::Fault;
+      if (fault == F::too_deep) {
+        throw core::utils::ValueError("nesting deeper than " + std::to_string(kMaxDepth) + " levels");
+      }
+      const std::size_t at = fault == F::expecting_value ? where.token : where.at;
+      throw core::utils::ValueError(std::string(message(fault)) + " at byte " + std::to_string(at));
     }
-    return false;
-  }
+    static const char* message(json_reader::Fault fault) {
+      using F = json_reader::Fault;
+      switch (fault) {
+        case F::extra_data: return "Extra data";
+        case F::expecting_value: return "Expecting value";
+        case F::expecting_comma: return "Expecting ',' delimiter";
+        case F::expecting_name: return "Expecting property name enclosed in double quotes";
+        case F::expecting_colon: return "Expecting ':' delimiter";
+        case F::unterminated_string: return "Unterminated string";
+        case F::control_character: return "Invalid control character";
+        case F::invalid_escape: return "Invalid \\escape";
+        case F::invalid_unicode_escape: return "Invalid \\uXXXX escape";
+        case F::lone_surrogate: return "Lone surrogate escape";
+        case F::fraction_digits: return "Expecting digits after the decimal point";
+        case F::exponent_digits: return "Expecting exponent digits";
+        default: return "Invalid JSON";  // faults these rules never raise
+      }
+    }
 
-  bool literal(std::string_view word) {
-    if (text_.substr(pos_, word.size()) != word) return false;
-    pos_ += word.size();
-    return true;
-  }
+    std::string& text() { return d.buffer_; }
+    Node& slot() {
+      std::uint32_t at = 0;
+      if (!open.empty()) at = d.nodes_[open.back()].kind == Kind::array ? d.append_child(open.back()) : member;
+      last = at;
+      return d.nodes_[at];
+    }
+    void null_value() { slot().kind = Kind::null; }
+    void boolean(bool b) {
+      Node& n = slot();
+      n.kind = Kind::boolean;
+      n.boolean = b;
+    }
+    void number(std::string_view token, json_reader::Where) { d.number(slot(), token); }
+    void string_value(std::size_t from) {
+      Node& n = slot();
+      n.kind = Kind::string;
+      n.text_at = static_cast<std::uint32_t>(from);
+      n.text_size = static_cast<std::uint32_t>(d.buffer_.size() - from);
+    }
+    void begin_array() { begin(Kind::array); }
+    void begin_object() { begin(Kind::object); }
+    void begin(Kind kind) {
+      slot().kind = kind;
+      open.push_back(last);
+    }
+    void end_array() { open.pop_back(); }
+    void end_object() { open.pop_back(); }
+    void name(std::size_t from) {
+      member = d.member(open.back(), static_cast<std::uint32_t>(from),
+                        static_cast<std::uint32_t>(d.buffer_.size() - from));
+    }
+    std::uint32_t last = 0;  // the node the last slot() named
+  };
 
-  // Fills node `at` with the value at the reading position.
-  void value(std::uint32_t at, std::size_t depth) {
-    if (pos_ >= text_.size()) fail("Expecting value");
-    const char c = text_[pos_];
-    if (c == '{') return object(at, depth + 1);
-    if (c == '[') return array(at, depth + 1);
-    if (c == '"') {
-      const auto [where, size] = string();
-      nodes_[at].kind = Kind::string;
-      nodes_[at].text_at = where;
-      nodes_[at].text_size = size;
-      return;
-    }
-    if (literal("null")) return void(nodes_[at].kind = Kind::null);
-    if (literal("true")) return void((nodes_[at].kind = Kind::boolean, nodes_[at].boolean = true));
-    if (literal("false")) return void((nodes_[at].kind = Kind::boolean, nodes_[at].boolean = false));
-    if (c == '-' || (c >= '0' && c <= '9')) return number(at);
-    fail("Expecting value");
-  }
-
-  void number(std::uint32_t at) {
-    const std::size_t start = pos_;
-    const auto digits = [&] {
-      const std::size_t from = pos_;
-      while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
-      return pos_ > from;
-    };
-    take('-');
-    if (take('0')) {
-    } else if (!digits()) {
-      pos_ = start;
-      fail("Expecting value");
-    }
-    bool integral = true;
-    if (take('.')) {
-      integral = false;
-      if (!digits()) fail("Expecting digits after the decimal point");
-    }
-    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-      integral = false;
-      ++pos_;
-      if (!take('+')) take('-');
-      if (!digits()) fail("Expecting exponent digits");
-    }
-    const std::string token(text_.substr(start, pos_ - start));
-    Node& n = nodes_[at];
+  void number(Node& n, std::string_view text) {
+    const std::string token(text);
+    const bool integral = token.find_first_of(".eE") == std::string::npos;
     if (integral) {
       errno = 0;
       char* end = nullptr;
@@ -197,81 +203,6 @@ class Document {
     n.floating = std::strtod(token.c_str(), nullptr);  // the C locale: '.' is the point
   }
 
-  unsigned hex4() {
-    if (pos_ + 4 > text_.size()) fail("Invalid \\uXXXX escape");
-    unsigned v = 0;
-    for (int k = 0; k < 4; ++k) {
-      const char h = text_[pos_++];
-      v <<= 4;
-      if (h >= '0' && h <= '9') {
-        v |= static_cast<unsigned>(h - '0');
-      } else if (h >= 'a' && h <= 'f') {
-        v |= static_cast<unsigned>(h - 'a' + 10);
-      } else if (h >= 'A' && h <= 'F') {
-        v |= static_cast<unsigned>(h - 'A' + 10);
-      } else {
-        --pos_;
-        fail("Invalid \\uXXXX escape");
-      }
-    }
-    return v;
-  }
-
-  // Decodes the string at the reading position into the buffer; its place there.
-  std::pair<std::uint32_t, std::uint32_t> string() {
-    ++pos_;  // the opening quote
-    const std::size_t at = buffer_.size();
-    for (;;) {
-      const std::size_t start = pos_;
-      while (pos_ < text_.size()) {
-        const auto c = static_cast<unsigned char>(text_[pos_]);
-        if (c == '"' || c == '\\' || c < 0x20) break;
-        ++pos_;
-      }
-      buffer_.append(text_.data() + start, pos_ - start);
-      if (pos_ >= text_.size()) fail("Unterminated string");
-      const char c = text_[pos_++];
-      if (c == '"') break;
-      if (c != '\\') {
-        --pos_;
-        fail("Invalid control character");
-      }
-      if (pos_ >= text_.size()) fail("Unterminated string");
-      switch (text_[pos_++]) {
-        case '"': buffer_.push_back('"'); break;
-        case '\\': buffer_.push_back('\\'); break;
-        case '/': buffer_.push_back('/'); break;
-        case 'b': buffer_.push_back('\b'); break;
-        case 'f': buffer_.push_back('\f'); break;
-        case 'n': buffer_.push_back('\n'); break;
-        case 'r': buffer_.push_back('\r'); break;
-        case 't': buffer_.push_back('\t'); break;
-        case 'u': {
-          char32_t cp = hex4();
-          if (cp >= 0xDC00 && cp <= 0xDFFF) fail("Lone surrogate escape");
-          if (cp >= 0xD800 && cp <= 0xDBFF) {
-            if (!literal("\\u")) fail("Lone surrogate escape");
-            const unsigned low = hex4();
-            if (low < 0xDC00 || low > 0xDFFF) fail("Lone surrogate escape");
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-          }
-          core::utils::append_code_point(buffer_, cp);
-          break;
-        }
-        default:
-          --pos_;
-          fail("Invalid \\escape");
-      }
-    }
-    return {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(buffer_.size() - at)};
-  }
-
-  void nest(std::size_t depth) const {
-    if (depth > kMaxDepth) {
-      throw core::utils::ValueError("nesting deeper than " + std::to_string(kMaxDepth) + " levels");
-    }
-  }
-
   std::uint32_t append_child(std::uint32_t parent) {
     const auto child = static_cast<std::uint32_t>(nodes_.size());
     nodes_.emplace_back();
@@ -284,45 +215,6 @@ class Document {
     p.last = child;
     ++p.count;
     return child;
-  }
-
-  void array(std::uint32_t at, std::size_t depth) {
-    nest(depth);
-    nodes_[at].kind = Kind::array;
-    ++pos_;
-    skip_blanks();
-    if (take(']')) return;
-    for (;;) {
-      skip_blanks();
-      const std::uint32_t item = append_child(at);
-      value(item, depth);
-      skip_blanks();
-      if (take(',')) continue;
-      if (take(']')) return;
-      fail("Expecting ',' delimiter");
-    }
-  }
-
-  void object(std::uint32_t at, std::size_t depth) {
-    nest(depth);
-    nodes_[at].kind = Kind::object;
-    ++pos_;
-    skip_blanks();
-    if (take('}')) return;
-    for (;;) {
-      skip_blanks();
-      if (pos_ >= text_.size() || text_[pos_] != '"') fail("Expecting property name enclosed in double quotes");
-      const auto [name_at, name_size] = string();
-      skip_blanks();
-      if (!take(':')) fail("Expecting ':' delimiter");
-      skip_blanks();
-      const std::uint32_t slot = member(at, name_at, name_size);
-      value(slot, depth);
-      skip_blanks();
-      if (take(',')) continue;
-      if (take('}')) return;
-      fail("Expecting ',' delimiter");
-    }
   }
 
   // The node of the member whose name was just decoded: a new one at the end,
@@ -400,8 +292,6 @@ class Document {
     return std::string_view(buffer_).substr(at, size);
   }
 
-  std::string_view text_;
-  std::size_t pos_ = 0;
   std::vector<Node> nodes_;
   std::string buffer_;
   std::vector<std::vector<std::uint32_t>> indexes_;
