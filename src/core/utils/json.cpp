@@ -6,6 +6,7 @@
 
 #include "core/utils/errors.hpp"
 #include "core/utils/json_reader.hpp"
+#include "core/utils/json_writer.hpp"
 #include "core/utils/text.hpp"
 
 namespace core::utils::json {
@@ -27,99 +28,34 @@ const Value* Value::find(std::string_view key) const {
 
 namespace {
 
-void append_u_escape(std::string& out, unsigned unit) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kDigits[(unit >> shift) & 0xF]);
-}
-
-void append_quoted(std::string& out, std::string_view text) {
-  out.push_back('"');
-  for (std::size_t i = 0; i < text.size();) {
-    const char32_t cp = next_code_point(text, i);
-    switch (cp) {
-      case U'"': out += "\\\""; break;
-      case U'\\': out += "\\\\"; break;
-      case U'\b': out += "\\b"; break;
-      case U'\f': out += "\\f"; break;
-      case U'\n': out += "\\n"; break;
-      case U'\r': out += "\\r"; break;
-      case U'\t': out += "\\t"; break;
-      default:
-        if (cp >= 0x20 && cp <= 0x7E) {
-          out.push_back(static_cast<char>(cp));
-        } else if (cp >= 0x10000) {
-          const char32_t v = cp - 0x10000;
-          append_u_escape(out, 0xD800 + (v >> 10));
-          append_u_escape(out, 0xDC00 + (v & 0x3FF));
-        } else {
-          append_u_escape(out, cp);
-        }
-    }
-  }
-  out.push_back('"');
-}
-
-struct Style {
-  const char* item_sep;
-  const char* key_sep;
-  bool indent;
-};
-
-void write(std::string& out, const Value& v, const Style& style, int level) {
-  const auto newline = [&](int lvl) {
-    out.push_back('\n');
-    out.append(static_cast<std::size_t>(lvl) * 2, ' ');
-  };
+// Values nest at most as deep as the reader allows or the code that built them.
+void write(json_writer::Writer& w, const Value& v) {
   if (v.is_null()) {
-    out += "null";
+    w.raw("null");
   } else if (v.is_bool()) {
-    out += v.as_bool() ? "true" : "false";
+    w.raw(v.as_bool() ? "true" : "false");
   } else if (v.is_int()) {
-    out += std::to_string(v.as_int());
+    w.raw(std::to_string(v.as_int()));
   } else if (v.is_string()) {
-    append_quoted(out, v.as_string());
+    w.string(v.as_string());
   } else if (v.is_array()) {
-    const auto& arr = v.as_array();
-    if (arr.empty()) {
-      out += "[]";
-      return;
-    }
-    out.push_back('[');
-    bool first = true;
-    for (const auto& item : arr) {
-      if (!first) out += style.item_sep;
-      first = false;
-      if (style.indent) newline(level + 1);
-      write(out, item, style, level + 1);
-    }
-    if (style.indent) newline(level);
-    out.push_back(']');
+    w.begin_array();
+    for (const auto& item : v.as_array()) write(w, item);
+    w.end_array();
   } else {
-    const auto& obj = v.as_object();
-    if (obj.empty()) {
-      out += "{}";
-      return;
+    w.begin_object();
+    for (const auto& [key, item] : v.as_object()) {
+      w.name(key);
+      write(w, item);
     }
-    out.push_back('{');
-    bool first = true;
-    for (const auto& [key, item] : obj) {
-      if (!first) out += style.item_sep;
-      first = false;
-      if (style.indent) newline(level + 1);
-      append_quoted(out, key);
-      out += style.key_sep;
-      write(out, item, style, level + 1);
-    }
-    if (style.indent) newline(level);
-    out.push_back('}');
+    w.end_object();
   }
 }
 
-std::string dump(const Value& v, const Style& style) {
-  std::string out;
-  write(out, v, style, 0);
-  return out;
+std::string dump(const Value& v, json_writer::Layout layout) {
+  json_writer::Writer w(std::move(layout));
+  write(w, v);
+  return w.take();
 }
 
 // The preflight's reading: integers only, lone surrogates kept as WTF-8, a
@@ -221,7 +157,7 @@ class Preflight {
 
 std::string quote(std::string_view text) {
   std::string out;
-  append_quoted(out, text);
+  json_writer::append_quoted(out, text);
   return out;
 }
 
