@@ -99,22 +99,7 @@ class Preflight {
 
  private:
   static const char* message(json_reader::Fault fault) {
-    using F = json_reader::Fault;
-    switch (fault) {
-      case F::extra_data: return "Extra data";
-      case F::expecting_value: return "Expecting value";
-      case F::expecting_comma: return "Expecting ',' delimiter";
-      case F::expecting_name: return "Expecting property name";
-      case F::expecting_colon: return "Expecting ':' delimiter";
-      case F::unterminated_string: return "Unterminated string";
-      case F::control_character: return "Invalid control character";
-      case F::invalid_escape: return "Invalid \\escape";
-      case F::invalid_unicode_escape: return "Invalid \\uXXXX escape";
-      case F::non_integer: return "Non-integer numbers are not supported";
-      case F::integer_range: return "Integer out of range";
-      case F::too_deep: return "Nesting too deep";
-      default: return "Invalid JSON";  // faults these rules never raise
-    }
+    return fault == json_reader::Fault::expecting_name ? "Expecting property name" : json_reader::message(fault);
   }
 
   // Strict decimal text of an int64 ("-" and digits, as the reader gives it).

@@ -81,6 +81,29 @@ enum class Depth : std::uint8_t {
   containers,  // too_deep where a container would be the (max_depth + 1)th open one
 };
 
+// The texts of the faults, as the system's readers word them (Python's
+// json module's, with a few of their own). A policy takes the ones it wants.
+constexpr const char* message(Fault fault) {
+  switch (fault) {
+    case Fault::extra_data: return "Extra data";
+    case Fault::expecting_value: return "Expecting value";
+    case Fault::expecting_comma: return "Expecting ',' delimiter";
+    case Fault::expecting_name: return "Expecting property name enclosed in double quotes";
+    case Fault::expecting_colon: return "Expecting ':' delimiter";
+    case Fault::unterminated_string: return "Unterminated string";
+    case Fault::control_character: return "Invalid control character";
+    case Fault::invalid_escape: return "Invalid \\escape";
+    case Fault::invalid_unicode_escape: return "Invalid \\uXXXX escape";
+    case Fault::lone_surrogate: return "Lone surrogate escape";
+    case Fault::non_integer: return "Non-integer numbers are not supported";
+    case Fault::fraction_digits: return "Expecting digits after the decimal point";
+    case Fault::exponent_digits: return "Expecting exponent digits";
+    case Fault::integer_range: return "Integer out of range";
+    case Fault::too_deep: return "Nesting too deep";
+  }
+  return "Invalid JSON";
+}
+
 namespace detail {
 
 inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }

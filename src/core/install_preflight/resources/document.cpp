@@ -27,27 +27,8 @@ struct Document::Reading {
       throw core::utils::ValueError("nesting deeper than " + std::to_string(kMaxDepth) + " levels");
     }
     const std::size_t at = fault == F::expecting_value ? where.token : where.at;
-    throw core::utils::ValueError(std::string(message(fault)) + " at byte " + std::to_string(at));
+    throw core::utils::ValueError(std::string(json_reader::message(fault)) + " at byte " + std::to_string(at));
   }
-  static const char* message(json_reader::Fault fault) {
-    using F = json_reader::Fault;
-    switch (fault) {
-      case F::extra_data: return "Extra data";
-      case F::expecting_value: return "Expecting value";
-      case F::expecting_comma: return "Expecting ',' delimiter";
-      case F::expecting_name: return "Expecting property name enclosed in double quotes";
-      case F::expecting_colon: return "Expecting ':' delimiter";
-      case F::unterminated_string: return "Unterminated string";
-      case F::control_character: return "Invalid control character";
-      case F::invalid_escape: return "Invalid \\escape";
-      case F::invalid_unicode_escape: return "Invalid \\uXXXX escape";
-      case F::lone_surrogate: return "Lone surrogate escape";
-      case F::fraction_digits: return "Expecting digits after the decimal point";
-      case F::exponent_digits: return "Expecting exponent digits";
-      default: return "Invalid JSON";  // faults these rules never raise
-    }
-  }
-
   std::string& text() { return d.buffer_; }
   Node& slot() {
     std::uint32_t at = 0;
