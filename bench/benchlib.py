@@ -1,6 +1,7 @@
 """What the hand-run benchmark scripts share: building one bench program,
-running it, timing a Python baseline, and loading a pydantic model from a
-fixture generator under tools/.
+running it, timing a Python baseline, loading pydantic or a pydantic model
+from a fixture generator under tools/ (with the generators' own refusal of a
+wrong Python or pydantic), and printing the timings.
 
 Imported by the bench/*_bench.py scripts (they run from any folder).
 """
@@ -8,6 +9,7 @@ import contextlib
 import importlib.util
 import os
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -26,21 +28,37 @@ def build_target(target, build=None):
     return build
 
 
+def bench_build(target):
+    """Builds TARGET in the build folder that the command line's first
+    argument names (default build/bench); returns that folder."""
+    return build_target(target, sys.argv[1] if len(sys.argv) > 1 else None)
+
+
 def run_program(build, target, *args):
     """Runs the bench program TARGET of BUILD with ARGS; returns its standard output."""
     return subprocess.run([os.path.join(build, "bench", target), *map(str, args)], check=True,
                           capture_output=True, text=True).stdout
 
 
-def best_median(f, runs):
-    """Calls F RUNS times; returns the best and the median wall time in seconds."""
+def timings(f, runs):
+    """Calls F RUNS times; returns the wall times in seconds, in call order."""
     times = []
     for _ in range(runs):
         start = time.perf_counter()
         f()
         times.append(time.perf_counter() - start)
-    times.sort()
+    return times
+
+
+def best_median(f, runs):
+    """Calls F RUNS times; returns the best and the median wall time in seconds."""
+    times = sorted(timings(f, runs))
     return times[0], times[len(times) // 2]
+
+
+def print_best_median(label, times):
+    """Prints a (best, median) pair of seconds as one indented line."""
+    print(f"  {label} best {times[0]:.4f} median {times[1]:.4f}")
 
 
 @contextlib.contextmanager
@@ -54,6 +72,19 @@ def lines_file(lines, suffix):
         yield path
     finally:
         os.unlink(path)
+
+
+def load_pydantic():
+    """Returns (pydantic, None), or (None, why) where this Python or its
+    pydantic is not the one the fixture generators require."""
+    sys.path.insert(0, os.path.join(ROOT, "tools"))
+    try:
+        import json_fixtures
+        return json_fixtures.require_pydantic(), None
+    except SystemExit as e:
+        return None, str(e)
+    finally:
+        sys.path.pop(0)
 
 
 def load_tool_model(script):

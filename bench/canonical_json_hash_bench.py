@@ -15,9 +15,8 @@ import os
 import statistics
 import subprocess
 import sys
-import time
 
-from benchlib import build_target
+from benchlib import bench_build, timings
 
 
 def make_document(n):
@@ -42,16 +41,13 @@ def canonical_hash(doc):
 
 
 def main():
-    build = build_target("canonical_json_hash_bench", sys.argv[1] if len(sys.argv) > 1 else None)
+    build = bench_build("canonical_json_hash_bench")
     n = 1000
     while canonical_hash(make_document(n))[1] < 50 << 20:
         n = n * 3 // 2
     doc = make_document(n)
-    times = []
-    for _ in range(5):
-        start = time.perf_counter()
-        digest, size = canonical_hash(doc)
-        times.append(time.perf_counter() - start)
+    digest, size = canonical_hash(doc)
+    times = timings(lambda: canonical_hash(doc), 5)
     py = statistics.median(times)
     out = subprocess.run([os.path.join(build, "bench", "canonical_json_hash_bench"), str(n), digest.hex(), "5"],
                          check=True, capture_output=True, text=True).stdout.split()

@@ -11,9 +11,8 @@ build/bench); the script builds the target catalog_spec_create_bench there.
 """
 import json
 import random
-import sys
 
-from benchlib import best_median, build_target, lines_file, load_tool_model, print_cpp, run_program
+from benchlib import bench_build, best_median, lines_file, load_tool_model, print_best_median, print_cpp, run_program
 COUNT = 100_000
 RUNS = 5
 KINDS = ["shaft", "fletching", "point", "nock", "weight", "wrap", "nock_bushing", "point_adapter", "front_collar",
@@ -53,7 +52,7 @@ def payload(rnd, kind):
 
 
 def main():
-    build = build_target("catalog_spec_create_bench", sys.argv[1] if len(sys.argv) > 1 else None)
+    build = bench_build("catalog_spec_create_bench")
     rnd = random.Random(23)
     items = [(KINDS[i % 10], json.dumps(payload(rnd, KINDS[i % 10]))) for i in range(COUNT)]
     with lines_file([f"{k}\t{t}" for k, t in items], ".tsv") as path:
@@ -68,7 +67,7 @@ def main():
     work = [(forms[k], t) for k, t in items]
     j = best_median(lambda: [cls.model_validate_json(t, context=context) for cls, t in work], RUNS)
     print(f"pydantic {model.pydantic.VERSION} (model of tools/gen_catalog_contracts_fixtures.py):")
-    print(f"  json best {j[0]:.4f} median {j[1]:.4f}")
+    print_best_median("json", j)
 
 
 if __name__ == "__main__":

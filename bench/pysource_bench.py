@@ -13,9 +13,8 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
-from benchlib import build_target
+from benchlib import bench_build, timings
 
 BLOCK = '''
 # Section {i}: a revision-like module body with the constructs scripts use.
@@ -95,16 +94,12 @@ def make_script(path):
 
 
 def main():
-    build = build_target("pysource_bench", sys.argv[1] if len(sys.argv) > 1 else None)
+    build = bench_build("pysource_bench")
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "bench_script.py")
         n = make_script(path)
         data = open(path, "rb").read()
-        times = []
-        for _ in range(15):
-            start = time.perf_counter()
-            ast.parse(data)
-            times.append(time.perf_counter() - start)
+        times = timings(lambda: ast.parse(data), 15)
         py = statistics.median(times)
         out = subprocess.run([os.path.join(build, "bench", "pysource_bench"), path, "50"], check=True,
                              capture_output=True, text=True).stdout.split()

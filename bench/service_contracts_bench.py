@@ -11,9 +11,8 @@ The pydantic baseline is the model of tools/gen_service_contracts_fixtures.py.
 """
 import json
 import random
-import sys
 
-from benchlib import best_median, build_target, lines_file, load_tool_model, print_cpp, run_program
+from benchlib import bench_build, best_median, lines_file, load_tool_model, print_best_median, print_cpp, run_program
 COUNT = 100_000
 RUNS = 5
 PLATFORMS = ["windows_x64", "macos_arm64", "macos_x64", "linux_x64"]
@@ -35,7 +34,7 @@ def answers():
 
 
 def main():
-    build = build_target("service_contracts_bench", sys.argv[1] if len(sys.argv) > 1 else None)
+    build = bench_build("service_contracts_bench")
     lines = [json.dumps(d) for d in answers()]
     with lines_file(lines, ".jsonl") as path:
         out = run_program(build, "service_contracts_bench", path, RUNS)
@@ -46,7 +45,7 @@ def main():
         return
     j = best_median(lambda: [model.UpdateCheckResponse.model_validate_json(t) for t in lines], RUNS)
     print(f"pydantic {model.pydantic.VERSION} (pydantic-core):")
-    print(f"  json best {j[0]:.4f} median {j[1]:.4f}")
+    print_best_median("json", j)
 
 
 if __name__ == "__main__":

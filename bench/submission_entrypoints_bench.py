@@ -13,10 +13,9 @@ build/bench); the script builds the target submission_entrypoints_bench there.
 """
 import json
 import random
-import sys
 import uuid
 
-from benchlib import best_median, build_target, lines_file, load_tool_model, print_cpp, run_program
+from benchlib import bench_build, best_median, lines_file, load_tool_model, print_cpp, run_program
 ITEMS = 10_000
 RUNS = 5
 KINDS = ["shaft", "fletching", "point", "nock", "weight", "wrap", "nock_bushing", "point_adapter", "front_collar",
@@ -87,7 +86,7 @@ def cpp_best(out):
 
 
 def main():
-    build = build_target("submission_entrypoints_bench", sys.argv[1] if len(sys.argv) > 1 else None)
+    build = bench_build("submission_entrypoints_bench")
     text = json.dumps(request(random.Random(26)))
     model, why = load_tool_model("gen_submission_versions_fixtures.py")
     cpp_rounds, py_rounds = [], []

@@ -10,10 +10,9 @@ build/bench); the script builds the target validation_bench there.
 """
 import json
 import random
-import sys
 from typing import List
 
-from benchlib import best_median, build_target, lines_file, print_cpp, run_program
+from benchlib import bench_build, best_median, lines_file, load_pydantic, print_best_median, print_cpp, run_program
 COUNT = 100_000
 RUNS = 5
 
@@ -31,18 +30,17 @@ def records():
 
 
 def main():
-    build = build_target("validation_bench", sys.argv[1] if len(sys.argv) > 1 else None)
+    build = bench_build("validation_bench")
     data = list(records())
     lines = [json.dumps(d) for d in data]
     with lines_file(lines, ".jsonl") as path:
         out = run_program(build, "validation_bench", path, RUNS)
     print_cpp("C++ (validation layer):", out)
-    try:
-        import pydantic
-        from pydantic import BaseModel
-    except ImportError:
-        print("pydantic: not installed, no baseline")
+    pydantic, why = load_pydantic()
+    if pydantic is None:
+        print(f"pydantic: {why}, no baseline")
         return
+    from pydantic import BaseModel
 
     class Part(BaseModel):
         name: str
@@ -58,8 +56,8 @@ def main():
     v = best_median(lambda: [Row.model_validate(d) for d in data], RUNS)
     j = best_median(lambda: [Row.model_validate_json(t) for t in lines], RUNS)
     print(f"pydantic {pydantic.VERSION} (pydantic-core):")
-    print(f"  values best {v[0]:.4f} median {v[1]:.4f}")
-    print(f"  json best {j[0]:.4f} median {j[1]:.4f}")
+    print_best_median("values", v)
+    print_best_median("json", j)
 
 
 if __name__ == "__main__":

@@ -14,9 +14,8 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
-from benchlib import build_target
+from benchlib import bench_build, timings
 TZ = datetime.timezone(datetime.timedelta(hours=1))
 
 
@@ -36,17 +35,13 @@ def make_value(n):
 
 
 def main():
-    build = build_target("value_bench", sys.argv[1] if len(sys.argv) > 1 else None)
+    build = bench_build("value_bench")
     n = 1
     while len(repr(make_value(n))) < 1 << 20:
         n *= 2
     value = make_value(n)
     text = repr(value)
-    times = []
-    for _ in range(30):
-        start = time.perf_counter()
-        repr(value)
-        times.append(time.perf_counter() - start)
+    times = timings(lambda: repr(value), 30)
     py = statistics.median(times)
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "expected.txt")

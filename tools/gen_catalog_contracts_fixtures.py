@@ -33,18 +33,12 @@ import datetime
 import enum
 import json
 import math
-import sys
 import uuid
 from typing import Any, Callable, List, Literal, Optional
 
-if sys.version_info[:2] != (3, 11):
-    sys.exit(f"Python 3.11 expected, found {sys.version.split()[0]}")
-try:
-    import pydantic
-except ImportError:
-    sys.exit("pydantic is not installed")
-if pydantic.VERSION != "2.13.4":
-    sys.exit(f"pydantic 2.13.4 expected, found {pydantic.VERSION}")
+from json_fixtures import encode, require_pydantic, write_fixture
+
+pydantic = require_pydantic()
 
 from typing_extensions import Annotated  # noqa: E402
 from pydantic import (  # noqa: E402
@@ -484,27 +478,7 @@ def context_of(c: Any) -> Any:
     return {"validation_policy": CatalogValidationPolicy(*c[1])}
 
 
-def enc(v: Any) -> Any:
-    if isinstance(v, enum.Enum):
-        return {"$enum": [type(v).__name__, v.name]}
-    if v is None or isinstance(v, (bool, str)):
-        return v
-    if isinstance(v, int):
-        if -(2**53) < v < 2**53:
-            return v
-        return {"$int": str(v)}
-    if isinstance(v, float):
-        return {"$float": repr(v)}
-    if isinstance(v, list):
-        return [enc(x) for x in v]
-    if isinstance(v, uuid.UUID):
-        return {"$uuid": str(v)}
-    if isinstance(v, datetime.datetime):
-        return {"$datetime": v.isoformat()}
-    if isinstance(v, dict):
-        assert all(isinstance(k, str) and not k.startswith("$") for k in v)
-        return {k: enc(x) for k, x in v.items()}
-    raise TypeError(f"cannot encode {type(v).__name__}")
+enc = encode
 
 
 def ctx_repr(ctx: Optional[dict]) -> Optional[str]:
@@ -801,7 +775,6 @@ def policy_section() -> dict:
 
 
 def main() -> None:
-    target = sys.argv[1] if len(sys.argv) > 1 else "tests/vxl_shared/contracts/catalog/fixtures/catalog_contracts.json"
     cases = base_cases()
     for base, create in SPECS:
         cases += spec_cases(base, create)
@@ -812,12 +785,7 @@ def main() -> None:
         "policy": policy_section(),
         "cases": cases,
     }
-    text = json.dumps(doc, indent=0, ensure_ascii=True) + "\n"
-    if target == "-":
-        sys.stdout.write(text)
-    else:
-        with open(target, "w", encoding="ascii") as f:
-            f.write(text)
+    write_fixture(doc, default="tests/vxl_shared/contracts/catalog/fixtures/catalog_contracts.json", indent=0)
 
 
 if __name__ == "__main__":

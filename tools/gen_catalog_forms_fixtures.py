@@ -25,10 +25,9 @@ import types
 import uuid
 from typing import Any, Optional
 
-if sys.version_info[:2] != (3, 11):
-    sys.exit(f"Python 3.11 expected, found {sys.version.split()[0]}")
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import gen_catalog_contracts_fixtures as m  # noqa: E402  (refuses a wrong pydantic)
+import gen_catalog_contracts_fixtures as m  # noqa: E402  (refuses a wrong Python or pydantic)
+from json_fixtures import write_fixture  # noqa: E402
 
 import datetime  # noqa: E402
 from pydantic import ConfigDict, ValidationError, computed_field  # noqa: E402
@@ -305,7 +304,6 @@ def entry_cases() -> list:
 
 
 def main() -> None:
-    target = sys.argv[1] if len(sys.argv) > 1 else "tests/vxl_shared/contracts/catalog/fixtures/catalog_forms.json"
     doc = {
         "command": "python3 tools/gen_catalog_forms_fixtures.py",
         "pydantic": m.pydantic.VERSION,
@@ -314,12 +312,7 @@ def main() -> None:
         "attributes": attribute_cases(),
         "entries": entry_cases(),
     }
-    text = json.dumps(doc, indent=0, ensure_ascii=True) + "\n"
-    if target == "-":
-        sys.stdout.write(text)
-    else:
-        with open(target, "w", encoding="ascii") as f:
-            f.write(text)
+    write_fixture(doc, default="tests/vxl_shared/contracts/catalog/fixtures/catalog_forms.json", indent=0)
 
 
 if __name__ == "__main__":

@@ -4,10 +4,10 @@ Python's s.strip().lower(), as a C++ initializer list of UTF-8 byte strings.
 Run by the build (tests/CMakeLists.txt):
     python3 tools/gen_catalog_name_table.py <output .inc>
 """
-import sys
 
-if sys.version_info[:2] != (3, 11):
-    sys.exit("gen_catalog_name_table.py needs Python 3.11 (Unicode 14.0 case mapping), not %d.%d" % sys.version_info[:2])
+from json_fixtures import output_path, require_unicode, write_text
+
+require_unicode()
 
 NAMES = [
     "  Example Maker ",
@@ -40,9 +40,8 @@ def main():
     rows = ["    {std::string(%s, %d), std::string(%s, %d)}," % (
         cxx(s), len(s.encode("utf-8")), cxx(s.strip().lower()), len(s.strip().lower().encode("utf-8")))
         for s in NAMES]
-    with open(sys.argv[1], "w", encoding="utf-8", newline="\n") as out:
-        out.write("// Written by tools/gen_catalog_name_table.py: (name, name.strip().lower()).\n")
-        out.write("\n".join(rows) + "\n")
+    write_text("// Written by tools/gen_catalog_name_table.py: (name, name.strip().lower()).\n"
+               + "\n".join(rows) + "\n", output_path())
 
 
 if __name__ == "__main__":

@@ -15,12 +15,11 @@ Sections:
 Values that JSON cannot hold are written {"tuple": [...]} and {"set": [...]}.
 """
 
-import json
 import sqlite3
-import sys
 
-if sys.version_info[:2] != (3, 11):
-    sys.exit("gen_data_services_fixtures.py needs Python 3.11, not %d.%d" % sys.version_info[:2])
+from json_fixtures import output_path, require_python, write_fixture
+
+require_python()
 
 COMMAND = "python3.11 tools/gen_data_services_fixtures.py tests/core/database/data_services/fixtures/data_services_cases.json"
 
@@ -162,16 +161,10 @@ def filters():
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
+    path = output_path(__doc__)
     doc = {"command": COMMAND, "pages": pages(), "call_args": call_args(), "type_reprs": type_reprs(),
            "filters": filters()}
-    text = json.dumps(doc, indent=1, ensure_ascii=False, sort_keys=True) + "\n"
-    if sys.argv[1] == "-":
-        sys.stdout.write(text)
-    else:
-        with open(sys.argv[1], "w", encoding="utf-8", newline="\n") as f:
-            f.write(text)
+    write_fixture(doc, path=path, ensure_ascii=False, sort_keys=True)
 
 
 if __name__ == "__main__":

@@ -7,10 +7,10 @@ lengths, so that NULs survive.
 Run by the build (tests/CMakeLists.txt):
     python3 tools/gen_designation_table.py <output .inc>
 """
-import sys
 
-if sys.version_info[:2] != (3, 11):
-    sys.exit("gen_designation_table.py needs Python 3.11 (Unicode 14.0 case mapping), not %d.%d" % sys.version_info[:2])
+from json_fixtures import output_path, require_unicode, write_text
+
+require_unicode()
 
 PLACEHOLDERS = {"-", "?", "n/a", "na", "none", "tbd", "unknown"}
 
@@ -67,10 +67,8 @@ def main():
         fit_ok, fit = outcome(fit_size, text)
         shaft_ok, sh = outcome(shaft, text)
         rows.append("    {%s, %s, %s, %s, %s}," % (cxx(text), fit_ok, fit, shaft_ok, sh))
-    with open(sys.argv[1], "w", encoding="utf-8", newline="\n") as out:
-        out.write("// Written by tools/gen_designation_table.py: (text, fit size stored, fit size or message,\n")
-        out.write("// shaft stored, shaft or message).\n")
-        out.write("\n".join(rows) + "\n")
+    write_text("// Written by tools/gen_designation_table.py: (text, fit size stored, fit size or message,\n"
+               "// shaft stored, shaft or message).\n" + "\n".join(rows) + "\n", output_path())
 
 
 if __name__ == "__main__":

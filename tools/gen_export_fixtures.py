@@ -23,8 +23,9 @@ import io
 import json
 import sys
 
-if sys.version_info[:2] != (3, 11):
-    sys.exit("gen_export_fixtures.py needs Python 3.11, not %d.%d" % sys.version_info[:2])
+from json_fixtures import output_path, require_python, write_fixture
+
+require_python()
 
 COMMAND = "python3.11 tools/gen_export_fixtures.py tests/core/database/tools/fixtures/export_cases.json"
 
@@ -117,16 +118,13 @@ def main():
             doc = json.load(f)
         print(json.dumps({c["name"]: outputs(c) for c in doc["cases"]}, ensure_ascii=True))
         return
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
+    path = output_path(__doc__)
     cases = []
     for name, rows in CASES:
         case = {"name": name, "rows": rows}
         case.update(outputs(case))
         cases.append(case)
-    with open(sys.argv[1], "w", encoding="utf-8", newline="\n") as f:
-        json.dump({"command": COMMAND, "cases": cases}, f, indent=1, ensure_ascii=True)
-        f.write("\n")
+    write_fixture({"command": COMMAND, "cases": cases}, path=path)
 
 
 if __name__ == "__main__":

@@ -12,15 +12,10 @@ it raises. "pydantic_core": the version that answered.
 import os
 import sys
 
-if sys.version_info[:2] != (3, 11):
-    sys.exit(f"Python 3.11 expected, found {sys.version.split()[0]}")
-try:
-    import pydantic_core
-except ImportError:
-    sys.exit("pydantic_core is not installed")
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from json_fixtures import TEXTS, write_fixture  # noqa: E402
+from json_fixtures import TEXTS, require_pydantic_core, write_fixture  # noqa: E402
+
+pydantic_core = require_pydantic_core()
 
 COMMAND = "python3.11 tools/gen_json_io_fixtures.py tests/core/utils/validation/fixtures/json_io_cases.json"
 

@@ -19,8 +19,9 @@ import json
 import re
 import sys
 
-if sys.version_info[:2] != (3, 11):
-    sys.exit(f"Python 3.11 expected, found {sys.version.split()[0]}")
+from json_fixtures import output_path, require_python, write_fixture
+
+require_python()
 
 COMMAND = "python3.11 tools/gen_logging_fixtures.py tests/core/logging/fixtures/reference_cases.json"
 
@@ -158,8 +159,7 @@ def cut(s):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
+    path = output_path(__doc__)
     doc = {
         "command": COMMAND,
         "sanitize_text": [{"in": t, "out": TOKEN_RE.sub(r"\1***REDACTED***", t)} for t in TEXTS],
@@ -175,12 +175,7 @@ def main():
         "pretty_name": [{"in": s, "out": s.strip().lower().replace("_", " ").title()} for s in PRETTY],
         "fnmatch": [{"name": n, "pattern": p, "match": fnmatch.fnmatchcase(n, p)} for n, p in FNMATCH],
     }
-    text = json.dumps(doc, indent=1, ensure_ascii=True) + "\n"
-    if sys.argv[1] == "-":
-        sys.stdout.write(text)
-    else:
-        with open(sys.argv[1], "w", encoding="ascii", newline="\n") as f:
-            f.write(text)
+    write_fixture(doc, path=path)
 
 
 main()

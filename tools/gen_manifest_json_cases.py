@@ -17,10 +17,10 @@ Infinity and lone surrogate escapes) carry "deviation": "refused".
 """
 
 import json
-import sys
 
-if sys.version_info[:2] != (3, 11):
-    sys.exit(f"Python 3.11 expected, found {sys.version.split()[0]}")
+from json_fixtures import output_path, require_python, write_fixture
+
+require_python()
 
 FORMAT_VERSION = [
     "2", "2.0", "2e0", "20E-1", "0.2e1", "2.000000000000000001", "-2", "02", "2.", ".2", "+2",
@@ -55,8 +55,7 @@ def verdict(member, text):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: gen_manifest_json_cases.py OUTPUT")
+    path = output_path()
     cases = []
     for member, texts in (("format_version", FORMAT_VERSION), ("target_version", TARGET_VERSION)):
         for text in texts:
@@ -69,8 +68,7 @@ def main():
     out = {"command": "python3.11 tools/gen_manifest_json_cases.py "
                       "tests/core/install_preflight/resources/fixtures/manifest_json_cases.json",
            "cases": cases}
-    with open(sys.argv[1], "w", encoding="ascii") as f:
-        f.write(json.dumps(out, indent=2, ensure_ascii=True) + "\n")
+    write_fixture(out, path=path, indent=2)
 
 
 if __name__ == "__main__":

@@ -7,13 +7,11 @@ Run by the build (tests/CMakeLists.txt):
     python3 tools/gen_name_tokens_table.py <output .inc>
 """
 import re
-import sys
 import unicodedata
 
-if sys.version_info[:2] != (3, 11):
-    sys.exit("gen_name_tokens_table.py needs Python 3.11 (Unicode 14.0), not %d.%d" % sys.version_info[:2])
-if unicodedata.unidata_version != "14.0.0":
-    sys.exit("gen_name_tokens_table.py needs Unicode 14.0.0, not " + unicodedata.unidata_version)
+from json_fixtures import output_path, require_unicode, write_text
+
+require_unicode()
 
 TOKEN_RE = re.compile(r"[^\w]+")
 
@@ -110,12 +108,12 @@ def main():
         found = tokens(name)
         counts.append(str(len(found)))
         all_tokens.extend("    " + cxx(t) + "," for t in found)
-    with open(sys.argv[1], "w", encoding="utf-8", newline="\n") as out:
-        out.write("// Written by tools/gen_name_tokens_table.py: the names, how many tokens each\n"
-                  "// has, and all their tokens one name after another.\n")
-        out.write("constexpr std::string_view kGeneratedNames[] = {\n" + "\n".join(names) + "\n};\n")
-        out.write("constexpr std::size_t kGeneratedTokenCounts[] = {\n    " + ", ".join(counts) + "\n};\n")
-        out.write("constexpr std::string_view kGeneratedTokens[] = {\n" + "\n".join(all_tokens) + "\n};\n")
+    write_text("// Written by tools/gen_name_tokens_table.py: the names, how many tokens each\n"
+               "// has, and all their tokens one name after another.\n"
+               + "constexpr std::string_view kGeneratedNames[] = {\n" + "\n".join(names) + "\n};\n"
+               + "constexpr std::size_t kGeneratedTokenCounts[] = {\n    " + ", ".join(counts) + "\n};\n"
+               + "constexpr std::string_view kGeneratedTokens[] = {\n" + "\n".join(all_tokens) + "\n};\n",
+               output_path())
 
 
 if __name__ == "__main__":

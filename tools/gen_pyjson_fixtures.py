@@ -14,11 +14,10 @@ import json
 import os
 import sys
 
-if sys.version_info[:2] != (3, 11):
-    sys.exit(f"Python 3.11 expected, found {sys.version.split()[0]}")
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from json_fixtures import TEXTS, write_fixture  # noqa: E402
+from json_fixtures import TEXTS, require_python, write_fixture  # noqa: E402
+
+require_python()
 
 COMMAND = "python3.11 tools/gen_pyjson_fixtures.py tests/core/utils/fixtures/pyjson_cases.json"
 

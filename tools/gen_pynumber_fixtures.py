@@ -10,14 +10,14 @@ double, quantize with ROUND_HALF_UP and ROUND_HALF_EVEN in the default
 context, scaleb, int(), float(), hash() and comparisons.
 """
 import decimal
-import json
 import math
 import random
 import struct
 import sys
 
-if sys.version_info[:2] != (3, 11):
-    sys.exit(f"Python 3.11 expected, found {sys.version.split()[0]}")
+from json_fixtures import output_path, require_python, write_fixture
+
+require_python()
 
 COMMAND = "python3.11 tools/gen_pynumber_fixtures.py tests/core/utils/fixtures/pynumber.json"
 
@@ -199,6 +199,7 @@ def decimal_section():
 
 
 def main():
+    path = output_path()
     rng = random.Random(20261226)
     reprs = [[bits(f), repr(f)] for f in float_edges() + float_random(rng)]
     float_texts = FLOAT_TEXTS + [repr(from_bits(rng.getrandbits(64))) for _ in range(500)]
@@ -210,9 +211,7 @@ def main():
         "int": [[t] + outcome(lambda t=t: str(int(t))) for t in INT_TEXTS],
         "decimal": decimal_section(),
     }
-    with open(sys.argv[1], "w", encoding="utf-8") as f:
-        json.dump(doc, f, ensure_ascii=True, indent=0)
-        f.write("\n")
+    write_fixture(doc, path=path, indent=0)
 
 
 if __name__ == "__main__":

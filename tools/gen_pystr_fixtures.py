@@ -16,14 +16,12 @@ which the tests reproduce; its digests cover what depends on neighbouring
 characters (final sigma, title case after a cased letter, composition).
 """
 import hashlib
-import json
 import sys
 import unicodedata
 
-if sys.version_info[:2] != (3, 11):
-    sys.exit(f"Python 3.11 expected, found {sys.version.split()[0]}")
-if unicodedata.unidata_version != "14.0.0":
-    sys.exit(f"Unicode 14.0.0 expected, found {unicodedata.unidata_version}")
+from json_fixtures import output_path, require_unicode, write_fixture
+
+require_unicode()
 
 TEXT_FUNCTIONS = {
     "lower": str.lower,
@@ -84,8 +82,7 @@ def encode(text):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: gen_pystr_fixtures.py OUTPUT.json")
+    path = output_path()
     chars = [chr(cp) for cp in range(0x110000)]
     digests = {}
     for name, f in TEXT_FUNCTIONS.items():
@@ -111,9 +108,7 @@ def main():
             "digests": sequence_digests,
         },
     }
-    with open(sys.argv[1], "w", encoding="ascii") as f:
-        json.dump(document, f, indent=2)
-        f.write("\n")
+    write_fixture(document, path=path, indent=2)
 
 
 main()

@@ -23,8 +23,9 @@ import os
 import struct
 import sys
 
-if sys.version_info[:2] != (3, 11):
-    sys.exit("gen_scaled_int_float_fixtures.py needs Python 3.11, not " + sys.version.split()[0])
+from json_fixtures import output_path, require_python, write_fixture
+
+require_python()
 
 COMMAND = "python3.11 tools/gen_scaled_int_float_fixtures.py"
 DEFAULT_OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "vxl_shared", "core",
@@ -116,7 +117,7 @@ def main():
             cases = json.load(f)
         json.dump([run(k, d, s) for k, d, s in cases], sys.stdout)
         return
-    output = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_OUTPUT
+    output = output_path(default=DEFAULT_OUTPUT)
     cases = []
     for scale in (1, 100, 10000, 3):
         for d in BIND_VALUES:
@@ -124,9 +125,7 @@ def main():
         for d in RESULT_VALUES:
             cases.append({"kind": "result", "value": d, "scale": scale, "outcome": run("result", d, scale)})
     doc = {"command": COMMAND, "python": sys.version.split()[0], "cases": cases}
-    with open(output, "w", encoding="utf-8", newline="\n") as f:
-        json.dump(doc, f, indent=1, ensure_ascii=False)
-        f.write("\n")
+    write_fixture(doc, path=output, ensure_ascii=False)
 
 
 if __name__ == "__main__":

@@ -17,18 +17,12 @@ its message.
 import enum
 import json
 import re
-import sys
 from datetime import datetime
 from typing import Any, Dict, FrozenSet, List, Mapping, Optional, Union
 
-if sys.version_info[:2] != (3, 11):
-    sys.exit(f"Python 3.11 expected, found {sys.version.split()[0]}")
-try:
-    import pydantic
-except ImportError:
-    sys.exit("pydantic is not installed")
-if pydantic.VERSION != "2.13.4":
-    sys.exit(f"pydantic 2.13.4 expected, found {pydantic.VERSION}")
+from json_fixtures import require_pydantic, write_fixture
+
+pydantic = require_pydantic()
 
 from pydantic import (  # noqa: E402
     AnyUrl,
@@ -608,18 +602,12 @@ def url_case(text):
 
 
 def main() -> None:
-    out_path = sys.argv[1] if len(sys.argv) > 1 else "tests/vxl_shared/contracts/fixtures/service_contracts.json"
     doc = {
         "written_by": "python3.11 tools/gen_service_contracts_fixtures.py (pydantic %s)" % pydantic.VERSION,
         "cases": [run_case(*c) for c in cases()],
         "urls": [url_case(u) for u in URLS],
     }
-    text = json.dumps(doc, indent=1, ensure_ascii=False) + "\n"
-    if out_path == "-":
-        sys.stdout.write(text)
-    else:
-        with open(out_path, "w", encoding="utf-8", newline="\n") as f:
-            f.write(text)
+    write_fixture(doc, default="tests/vxl_shared/contracts/fixtures/service_contracts.json", ensure_ascii=False)
 
 
 if __name__ == "__main__":

@@ -38,8 +38,9 @@ import types
 import uuid
 from collections.abc import Mapping
 
-if sys.version_info[:2] != (3, 11):
-    sys.exit("gen_shared_values_fixtures.py needs Python 3.11, not " + sys.version.split()[0])
+from json_fixtures import output_path, require_python, write_fixture
+
+require_python()
 
 COMMAND = "python3.11 tools/gen_shared_values_fixtures.py"
 DEFAULT_OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "vxl_shared", "core",
@@ -813,7 +814,7 @@ def main():
             descriptions = json.load(f)
         sys.stdout.write(json.dumps([canonical_forms(build(d)) for d in descriptions], ensure_ascii=True))
         return
-    output = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_OUTPUT
+    output = output_path(default=DEFAULT_OUTPUT)
     data = {
         "command": COMMAND,
         "python": sys.version.split()[0],
@@ -826,9 +827,7 @@ def main():
         "policy": policy_cases(),
         "contracts": contract_cases(),
     }
-    with open(output, "w", encoding="utf-8", newline="\n") as f:
-        json.dump(data, f, ensure_ascii=True, indent=1, sort_keys=True)
-        f.write("\n")
+    write_fixture(data, path=output, sort_keys=True)
 
 
 if __name__ == "__main__":

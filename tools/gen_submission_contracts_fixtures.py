@@ -37,10 +37,9 @@ import uuid
 from collections import Counter
 from typing import Any, List, Literal, Optional, Union
 
-if sys.version_info[:2] != (3, 11):
-    sys.exit(f"Python 3.11 expected, found {sys.version.split()[0]}")
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import gen_catalog_contracts_fixtures as cm  # noqa: E402  (refuses a pydantic other than 2.13.4)
+import gen_catalog_contracts_fixtures as cm  # noqa: E402  (refuses a Python other than 3.11, a pydantic other than 2.13.4)
+from json_fixtures import write_fixture  # noqa: E402
 import gen_catalog_forms_fixtures as forms  # noqa: E402
 
 from typing_extensions import Annotated  # noqa: E402
@@ -434,8 +433,6 @@ def response_cases() -> list:
 
 
 def main() -> None:
-    target = sys.argv[1] if len(sys.argv) > 1 else \
-        "tests/vxl_shared/contracts/submissions/fixtures/submission_contracts.json"
     doc = {
         "command": "python3.11 tools/gen_submission_contracts_fixtures.py",
         "pydantic": cm.pydantic.VERSION,
@@ -443,12 +440,7 @@ def main() -> None:
         "statuses": [[s.name, s.value] for s in SubmissionStatus],
         "cases": payload_cases() + item_cases() + request_cases() + response_cases(),
     }
-    text = json.dumps(doc, indent=0, ensure_ascii=True) + "\n"
-    if target == "-":
-        sys.stdout.write(text)
-    else:
-        with open(target, "w", encoding="ascii", newline="\n") as f:
-            f.write(text)
+    write_fixture(doc, default="tests/vxl_shared/contracts/submissions/fixtures/submission_contracts.json", indent=0)
 
 
 if __name__ == "__main__":

@@ -31,10 +31,9 @@ import sys
 import uuid
 from typing import Annotated, Any, List, Literal, Optional, Union
 
-if sys.version_info[:2] != (3, 11):
-    sys.exit(f"Python 3.11 expected, found {sys.version.split()[0]}")
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import gen_catalog_contracts_fixtures as m  # noqa: E402  (refuses a wrong pydantic)
+import gen_catalog_contracts_fixtures as m  # noqa: E402  (refuses a wrong Python or pydantic)
+from json_fixtures import encode, write_fixture  # noqa: E402
 
 import pydantic  # noqa: E402
 from pydantic import (  # noqa: E402
@@ -590,13 +589,7 @@ ENUMS = {cls.__name__: cls for cls in (V1ComponentType, V1EntityType, V2Componen
 
 # ---------------------------------------------------------------------------
 # Recording.
-def enc(v: Any) -> Any:
-    if isinstance(v, enum.Enum):
-        return {"$enum": [type(v).__name__, v.name]}
-    if isinstance(v, tuple):
-        return {"$tuple": [enc(x) for x in v]}
-    return m.enc(v) if not isinstance(v, (list, dict)) else (
-        [enc(x) for x in v] if isinstance(v, list) else {k: enc(x) for k, x in v.items()})
+enc = encode
 
 
 def error_outcome(e: Exception) -> dict:
@@ -1068,8 +1061,6 @@ def entry_cases() -> list:
 
 # ---------------------------------------------------------------------------
 def main() -> None:
-    target = sys.argv[1] if len(sys.argv) > 1 else \
-        "tests/vxl_shared/contracts/submissions/fixtures/submission_versions.json"
     cases = payload_cases() + request_cases() + entry_cases()
     doc = {
         "command": "python3 tools/gen_submission_versions_fixtures.py",
@@ -1077,13 +1068,7 @@ def main() -> None:
         "fields": {name: list(cls.model_fields) for name, cls in WIRE.items() if not isinstance(cls, TypeAdapter)},
         "cases": cases,
     }
-    text = json.dumps(doc, indent=0, ensure_ascii=True) + "\n"
-    if target == "-":
-        sys.stdout.write(text)
-    else:
-        os.makedirs(os.path.dirname(target), exist_ok=True)
-        with open(target, "w", encoding="ascii") as f:
-            f.write(text)
+    write_fixture(doc, default="tests/vxl_shared/contracts/submissions/fixtures/submission_versions.json", indent=0)
 
 
 if __name__ == "__main__":

@@ -19,8 +19,9 @@ import sqlite3
 import sys
 import tempfile
 
-if sys.version_info[:2] != (3, 11):
-    sys.exit("gen_table_digests.py needs Python 3.11, not %d.%d" % sys.version_info[:2])
+from json_fixtures import require_python, write_fixture
+
+require_python()
 
 
 def table_digests(conn):
@@ -68,9 +69,7 @@ def main(argv):
             "sqlite": sqlite3.sqlite_version,
             "digests": digests,
         }
-        with open(out, "w", encoding="utf-8", newline="\n") as f:
-            json.dump(document, f, indent=2, sort_keys=True)
-            f.write("\n")
+        write_fixture(document, path=out, indent=2, sort_keys=True)
         return
     sys.exit(__doc__)
 

@@ -27,10 +27,9 @@ fragment with
 import sys
 import unicodedata
 
-if sys.version_info[:2] != (3, 11):
-    sys.exit(f"Python 3.11 expected, found {sys.version.split()[0]}")
-if unicodedata.unidata_version != "14.0.0":
-    sys.exit(f"Unicode 14.0.0 expected (Python 3.11), found {unicodedata.unidata_version}")
+from json_fixtures import output_path, require_unicode, write_text
+
+require_unicode()
 
 HANGUL_FIRST, HANGUL_LAST = 0xAC00, 0xD7A3
 BLOCK_SHIFT = 7
@@ -570,8 +569,7 @@ def flags_of(c):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: gen_unicode_tables.py OUTPUT.inc")
+    path = output_path()
     bidi_names = sorted({unicodedata.bidirectional(chr(cp)) for cp in range(0x110000)})
     bidi_index = {b: i for i, b in enumerate(bidi_names)}
     category_index = {c: i for i, c in enumerate(CATEGORIES)}
@@ -680,8 +678,7 @@ def main():
             chunk = []
     out.append('    "' + "".join(chunk) + '\\n";')
     out.append("")
-    with open(sys.argv[1], "w", encoding="ascii") as f:
-        f.write("\n".join(out))
+    write_text("\n".join(out), path)
 
 
 main()

@@ -25,19 +25,12 @@ the unknown-key order is taken from the value path.
 import datetime
 import enum
 import json
-import math
-import sys
 import uuid
 from typing import Any, Dict, List, Literal, Optional, Union
 
-if sys.version_info[:2] != (3, 11):
-    sys.exit(f"Python 3.11 expected, found {sys.version.split()[0]}")
-try:
-    import pydantic
-except ImportError:
-    sys.exit("pydantic is not installed")
-if not pydantic.VERSION.startswith("2.13."):
-    sys.exit(f"pydantic 2.13 expected, found {pydantic.VERSION}")
+from json_fixtures import encode, require_pydantic, write_fixture
+
+pydantic = require_pydantic()
 
 from typing_extensions import Annotated  # noqa: E402
 from pydantic import (  # noqa: E402
@@ -295,40 +288,7 @@ MODELS = {
 
 # ---------------------------------------------------------------------------
 # Encoding of Python values.
-def enc(v: Any) -> Any:
-    if isinstance(v, enum.Enum):
-        return {"$enum": [type(v).__name__, v.name]}
-    if v is None or isinstance(v, (bool, str)):
-        return v
-    if isinstance(v, int):
-        if -(2**53) < v < 2**53:
-            return v
-        return {"$int": str(v)}
-    if isinstance(v, float):
-        if math.isnan(v) or math.isinf(v):
-            return {"$float": repr(v)}
-        return {"$float": repr(v)}
-    if isinstance(v, bytes):
-        return {"$bytes": v.hex()}
-    if isinstance(v, tuple):
-        return {"$tuple": [enc(x) for x in v]}
-    if isinstance(v, list):
-        return [enc(x) for x in v]
-    if isinstance(v, (set, frozenset)):
-        return {"$set": [enc(x) for x in v]}
-    if isinstance(v, BaseModel):
-        return {"$model": [type(v).__name__, {k: enc(x) for k, x in v.__dict__.items() if k in v.model_fields_set}]}
-    if isinstance(v, uuid.UUID):
-        return {"$uuid": str(v)}
-    if isinstance(v, datetime.datetime):
-        return {"$datetime": v.isoformat()}
-    if isinstance(v, datetime.date):
-        return {"$date": v.isoformat()}
-    if isinstance(v, dict):
-        if all(isinstance(k, str) for k in v) and not any(k.startswith("$") for k in v):
-            return {k: enc(x) for k, x in v.items()}
-        return {"$dict": [[enc(k), enc(x)] for k, x in v.items()]}
-    raise TypeError(f"cannot encode {type(v).__name__}")
+enc = encode
 
 
 def ctx_repr(ctx: Optional[dict]) -> Optional[str]:
@@ -671,18 +631,12 @@ def cases() -> list:
 
 
 def main() -> None:
-    target = sys.argv[1] if len(sys.argv) > 1 else "tests/core/utils/validation/fixtures/pydantic_cases.json"
     doc = {
         "command": "python3 tools/gen_validation_fixtures.py",
         "pydantic": pydantic.VERSION,
         "cases": cases(),
     }
-    text = json.dumps(doc, indent=1, ensure_ascii=True) + "\n"
-    if target == "-":
-        sys.stdout.write(text)
-    else:
-        with open(target, "w", encoding="ascii") as f:
-            f.write(text)
+    write_fixture(doc, default="tests/core/utils/validation/fixtures/pydantic_cases.json")
 
 
 if __name__ == "__main__":

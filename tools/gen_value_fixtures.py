@@ -21,15 +21,15 @@ Usage: python3.11 tools/gen_value_fixtures.py [output.json]
 import datetime
 import decimal
 import enum
-import json
 import os
 import struct
 import sys
 import types
 import uuid
 
-if sys.version_info[:2] != (3, 11):
-    sys.exit("gen_value_fixtures.py needs Python 3.11, not " + sys.version.split()[0])
+from json_fixtures import output_path, require_python, write_fixture
+
+require_python()
 if os.environ.get("PYTHONHASHSEED") != "0":
     os.environ["PYTHONHASHSEED"] = "0"
     os.execv(sys.executable, [sys.executable] + sys.argv)
@@ -252,7 +252,7 @@ def deep_cases():
 
 
 def main():
-    output = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_OUTPUT
+    output = output_path(default=DEFAULT_OUTPUT)
     forms = []
     for v in FORMS:
         forms.append({"value": describe(v), "repr": outcome(lambda: repr(v)), "str": outcome(lambda: str(v)),
@@ -285,9 +285,7 @@ def main():
         "less": less,
         "deep": deep_cases(),
     }
-    text = json.dumps(document, indent=1, ensure_ascii=True) + "\n"
-    with open(output, "w", encoding="ascii", newline="\n") as f:
-        f.write(text)
+    write_fixture(document, path=output)
 
 
 if __name__ == "__main__":

@@ -75,6 +75,8 @@ std::string run_python311(const std::string& script, const std::vector<std::stri
     std::ofstream out(path, std::ios::binary);
     out << script;
   }
+  // The generators under tools/ import their shared module from beside them.
+  stdfs::copy_file(stdfs::path(VXL_SOURCE_DIR) / "tools" / "json_fixtures.py", dir.path("json_fixtures.py"));
   std::vector<std::string> argv{path};
   argv.insert(argv.end(), args.begin(), args.end());
   const auto r = run_process(python.program, argv);

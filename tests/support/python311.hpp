@@ -21,7 +21,9 @@ const Python311& find_python311();
 
 // Runs `script` (Python source) with `args` through the interpreter that
 // find_python311 found and returns its standard output; throws
-// std::runtime_error when there is none or the script fails.
+// std::runtime_error when there is none or the script fails. The script runs
+// from a scratch folder beside a copy of tools/json_fixtures.py, the module
+// the generators share.
 std::string run_python311(const std::string& script, const std::vector<std::string>& args = {});
 
 }  // namespace vxl_test

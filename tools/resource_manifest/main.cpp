@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "core/install_preflight/resources/build.hpp"
 #include "core/install_preflight/resources/constants.hpp"
 #include "core/install_preflight/resources/errors.hpp"
@@ -30,7 +28,7 @@ namespace {
 namespace fs = core::platform::fs;
 namespace res = core::install_preflight::resources;
 namespace json = core::utils::json;
-using Json = nlohmann::ordered_json;
+using Node = res::History::Ref;
 
 int usage() {
   std::fputs(
@@ -47,30 +45,33 @@ void write_if_changed(const std::string& path, const std::string& bytes) {
   fs::write_file(path, bytes);
 }
 
-Json read_history(const std::string& path) { return Json::parse(fs::read_file(path)); }
+res::History read_history(const std::string& path) { return res::read_history(fs::read_file(path)); }
 
 // The history as a value of our own JSON (the history never holds numbers
-// other than its format version).
-json::Value to_value(const Json& j) {
+// other than its format version; any other number becomes null).
+json::Value to_value(const Node& j) {
   if (j.is_object()) {
     json::Object o;
-    for (const auto& [k, v] : j.items()) o.emplace(k, to_value(v));
+    j.each([&](const Node& v) { o.emplace(v.name(), to_value(v)); });
     return o;
   }
   if (j.is_array()) {
     json::Array a;
-    for (const auto& v : j) a.push_back(to_value(v));
+    j.each([&](const Node& v) { a.push_back(to_value(v)); });
     return a;
   }
-  if (j.is_string()) return j.get<std::string>();
-  if (j.is_boolean()) return j.get<bool>();
-  if (j.is_number_integer()) return j.get<std::int64_t>();
-  return nullptr;
+  switch (j.kind()) {
+    case res::History::Kind::string: return std::string(j.text());
+    case res::History::Kind::boolean: return j.node().boolean;
+    case res::History::Kind::integer: return j.node().integer;
+    default: return nullptr;
+  }
 }
 
 int record(const std::string& dist, const std::string& history_path) {
-  Json history = read_history(history_path);
-  res::validate_history(history);
+  const res::History read = read_history(history_path);
+  res::validate_history(read);
+  json::Value history = to_value(read.root());
   for (const std::string_view tree_view : res::RESOURCE_TREES) {
     const std::string tree(tree_view);
     const std::string root = res::tree_path(fs::normalize_text(dist), tree);
@@ -78,17 +79,17 @@ int record(const std::string& dist, const std::string& history_path) {
     for (const auto& [path, digests] : res::inventory_tree(root).files) {
       files.emplace_back(path, fs::read_file(res::tree_path(root, path)));
     }
-    Json& entry = history["trees"][tree];
+    json::Value& entry = history["trees"][tree];
     for (const auto& [path, digests] : res::history_entries(files)) {
       std::set<std::string> merged;
-      if (entry.contains(path)) {
-        for (const auto& d : entry[path]) merged.insert(d.get<std::string>());
+      if (const json::Value* known = entry.find(path)) {
+        for (const auto& d : known->as_array()) merged.insert(d.as_string());
       }
       merged.insert(digests.begin(), digests.end());
-      entry[path] = Json(std::vector<std::string>(merged.begin(), merged.end()));
+      entry[path] = json::Array(merged.begin(), merged.end());
     }
   }
-  fs::write_file(history_path, res::canonical_json(to_value(history)));
+  fs::write_file(history_path, res::canonical_json(history));
   return 0;
 }
 

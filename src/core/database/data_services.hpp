@@ -17,6 +17,7 @@
 #include "core/database/data_services/auto_join.hpp"
 #include "core/database/data_services/call_logging.hpp"
 #include "core/database/data_services/core_data_svc_base.hpp"
+#include "core/database/data_services/data_svc_common.hpp"
 #include "core/database/data_services/data_svc_factory.hpp"
 #include "core/database/data_services/db_dtos.hpp"
 #include "core/database/data_services/db_exceptions.hpp"
@@ -29,11 +30,11 @@
 namespace core::database::data_services {
 
 using data_svc_factory::DataSvcFactory;
-using call_logging::log_call;
-using call_logging::set_corr_id;
+using data_svc_common::log_call;
+using data_svc_common::set_corr_id;
 using read_data_svc_base::ReadDataSvcBase;
 using write_data_svc_base::WriteDataSvcBase;
-using unique_keys::column_names;
+using data_svc_common::column_names;
 using db_dtos::Page;
 using db_dtos::UpsertResult;
 using db_exceptions::NotFoundError;

@@ -11,25 +11,31 @@
 #include "core/install_preflight/resources/plan.hpp"
 #include "core/install_preflight/resources/seams.hpp"
 #include "core/platform/fs.hpp"
+#include "core/utils/text.hpp"
 
 namespace core::install_preflight::resources {
 
 namespace fs = core::platform::fs;
 namespace json = core::utils::json;
-using Json = nlohmann::ordered_json;
+using Node = History::Ref;
 
 namespace {
 
-bool equals_int(const Json& value, int expected) {
-  if (value.is_number_integer() || value.is_number_unsigned()) {
-    return value.get<std::int64_t>() == expected;
+bool equals_int(const Node& value, int expected) {
+  switch (value.kind()) {
+    case History::Kind::integer: return value.node().integer == expected;
+    case History::Kind::floating: return value.node().floating == expected;
+    default: return false;
   }
-  if (value.is_number_float()) return value.get<double>() == expected;
-  return false;
 }
 
-bool is_digest(const Json& value) {
-  return value.is_string() && is_sha256_text(value.get_ref<const std::string&>());
+bool is_digest(const Node& value) { return value.is_string() && is_sha256_text(value.text()); }
+
+// The entries of one tree of a validated history: path and digests, in
+// document order.
+template <typename F>
+void each_history_entry(const History& history, std::string_view tree, F&& f) {
+  history.root().find("trees")->find(tree)->each([&](const Node& digests) { f(digests.name(), digests); });
 }
 
 void walk_payload(const std::string& folder, const std::string& prefix,
@@ -67,33 +73,35 @@ void walk_payload(const std::string& folder, const std::string& prefix,
 
 }  // namespace
 
-void validate_history(const Json& history) {
+History read_history(std::string_view text) {
+  if (core::utils::starts_with(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (!core::utils::is_valid_utf8(text)) throw core::utils::ValueError("invalid UTF-8 byte sequence");
+  return History(text);
+}
+
+void validate_history(const History& history) {
+  const Node root = history.root();
   const auto format_ok = [&] {
-    if (!history.is_object()) return false;
-    const auto format = history.find("format");
-    if (format == history.end() || !format->is_string() ||
-        format->get_ref<const std::string&>() != HISTORY_FORMAT) {
-      return false;
-    }
-    const auto version = history.find("format_version");
-    if (version == history.end() || !equals_int(*version, HISTORY_FORMAT_VERSION)) return false;
-    const auto trees = history.find("trees");
-    if (trees == history.end() || !trees->is_object() || trees->size() != RESOURCE_TREES.size()) {
-      return false;
-    }
+    if (!root.is_object()) return false;
+    const auto format = root.find("format");
+    if (!format || !format->is_string() || format->text() != HISTORY_FORMAT) return false;
+    const auto version = root.find("format_version");
+    if (!version || !equals_int(*version, HISTORY_FORMAT_VERSION)) return false;
+    const auto trees = root.find("trees");
+    if (!trees || !trees->is_object() || trees->size() != RESOURCE_TREES.size()) return false;
     return std::all_of(RESOURCE_TREES.begin(), RESOURCE_TREES.end(), [&](std::string_view name) {
-      const auto tree = trees->find(std::string(name));
-      return tree != trees->end() && tree->is_object();
+      const auto tree = trees->find(name);
+      return tree && tree->is_object();
     });
   };
   if (!format_ok()) throw ResourceManifestError("Unexpected migration resource history format");
   for (const std::string_view name : RESOURCE_TREES) {
-    for (const auto& [path, digests] : history["trees"][std::string(name)].items()) {
+    each_history_entry(history, name, [&](std::string_view path, const Node& digests) {
       safe_relative(path);
-      if (!digests.is_array() || !std::all_of(digests.begin(), digests.end(), is_digest)) {
-        throw ResourceManifestError("Malformed history for " + std::string(name) + "/" + path);
-      }
-    }
+      bool valid = digests.is_array();
+      if (valid) digests.each([&](const Node& digest) { valid = valid && is_digest(digest); });
+      if (!valid) throw ResourceManifestError("Malformed history for " + std::string(name) + "/" + std::string(path));
+    });
   }
 }
 
@@ -132,7 +140,7 @@ std::map<std::string, std::vector<std::string>> history_entries(
   return entries;
 }
 
-json::Value build_manifest(const std::string& dist_text, const Json& history,
+json::Value build_manifest(const std::string& dist_text, const History& history,
                            const std::string& target_version) {
   const std::string dist = fs::normalize_text(dist_text);
   validate_history(history);
@@ -145,10 +153,10 @@ json::Value build_manifest(const std::string& dist_text, const Json& history,
     const auto exact = inventory.exact();
     if (!exact.contains("env.py")) throw ResourceRefusedError("Build output lacks " + name + "/env.py");
     std::map<std::string, std::set<std::string>> known;
-    for (const auto& [path, digests] : history["trees"][name].items()) {
-      auto& owned = known[path];
-      for (const auto& digest : digests) owned.insert(digest.get<std::string>());
-    }
+    each_history_entry(history, name, [&](std::string_view path, const Node& digests) {
+      auto& owned = known[std::string(path)];
+      digests.each([&](const Node& digest) { owned.emplace(digest.text()); });
+    });
     for (const auto& [path, digests] : inventory.files) known[path].insert(digests.normalized);
     const std::string head = graph_head(folder);
 

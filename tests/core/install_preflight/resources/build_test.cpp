@@ -16,6 +16,9 @@ namespace json = core::utils::json;
 using res::build_manifest;
 using res::canonical_json;
 
+// A history built here as the history file would hold it.
+res::History read(const Json& history) { return res::read_history(history.dump()); }
+
 Json empty_history() {
   Json history;
   history["format"] = std::string(res::HISTORY_FORMAT);
@@ -77,11 +80,60 @@ TEST(ValidateHistory, Refusals) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     Json history = empty_history();
     cases[i].mutate(history);
-    EXPECT_EQ(refusal_of([&] { res::validate_history(history); }), cases[i].message) << "case " << i;
+    EXPECT_EQ(refusal_of([&] { res::validate_history(read(history)); }), cases[i].message) << "case " << i;
     if (cases[i].message != "<no refusal>") {
-      EXPECT_THROW(res::validate_history(history), res::ResourceManifestError);
+      EXPECT_THROW(res::validate_history(read(history)), res::ResourceManifestError);
     }
   }
+}
+
+// The history file is read as Python's json module reads it, in document
+// order; what it cannot be is refused before its format is looked at.
+TEST(ReadHistory, TextsAndTheirReading) {
+  struct Case {
+    std::string text;
+    std::string outcome;  // the refusal, or the members "name=value" in order
+  };
+  const std::vector<Case> cases = {
+      {R"({"b": 1, "a": "x"})", "b=1 a=x"},
+      {R"({"a": 1, "b": 2, "a": 3})", "a=3 b=2"},
+      {"\xEF\xBB\xBF{\"a\": true}", "a=true"},
+      {"{\"a\": \"\xFF\"}", "ValueError: invalid UTF-8 byte sequence"},
+      {R"({"a": NaN})", "ValueError: Expecting value at byte 6"},
+      {R"({"a": "\ud800"})", "ValueError: Lone surrogate escape at byte 13"},
+      {R"({"a": 1)", "ValueError: Expecting ',' delimiter at byte 7"},
+      {R"({"a": 1.})", "ValueError: Expecting digits after the decimal point at byte 8"},
+      {"", "ValueError: Expecting value at byte 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string outcome;
+    try {
+      const res::History history = res::read_history(c.text);
+      history.root().each([&](const res::History::Ref& member) {
+        if (!outcome.empty()) outcome.push_back(' ');
+        outcome.append(member.name());
+        outcome.push_back('=');
+        switch (member.kind()) {
+          case res::History::Kind::integer: outcome += std::to_string(member.node().integer); break;
+          case res::History::Kind::boolean: outcome += member.node().boolean ? "true" : "false"; break;
+          default: outcome += member.text();
+        }
+      });
+    } catch (const core::utils::ValueError& e) {
+      outcome = "ValueError: " + e.message();
+    }
+    EXPECT_EQ(outcome, c.outcome);
+  }
+}
+
+// Of two malformed entries, the one the file holds first is refused.
+TEST(ValidateHistory, RefusesInTheFilesOrder) {
+  const std::string text = std::string(R"({"format": ")") + std::string(res::HISTORY_FORMAT) +
+                           R"(", "format_version": 1, "trees": {")" + kAlembic + R"(": {}, ")" + kCatalog +
+                           R"(": {"z/x.py": "no list", "a/x.py": "no list"}}})";
+  EXPECT_EQ(refusal_of([&] { res::validate_history(res::read_history(text)); }),
+            std::string("Malformed history for ") + kCatalog + "/z/x.py");
 }
 
 class BuildTest : public ::testing::Test {
@@ -92,7 +144,7 @@ class BuildTest : public ::testing::Test {
   Json history = empty_history();
 
   void SetUp() override { target.install(dist); }
-  json::Value build() { return build_manifest(dist.path(), history, target.target_version); }
+  json::Value build() { return build_manifest(dist.path(), read(history), target.target_version); }
 };
 
 TEST_F(BuildTest, BuildsTheManifestThatLoads) {
@@ -138,7 +190,7 @@ TEST_F(BuildTest, TreeFaults) {
   EXPECT_EQ(refusal_of([&] { build(); }), std::string("Build output lacks ") + kAlembic + "/env.py");
   Json bad = empty_history();
   bad["format_version"] = 2;
-  EXPECT_EQ(refusal_of([&] { build_manifest(dist.path(), bad, "x"); }),
+  EXPECT_EQ(refusal_of([&] { build_manifest(dist.path(), read(bad), "x"); }),
             "Unexpected migration resource history format");
 }
 
