@@ -6,7 +6,8 @@
 // bytes drawn from the operating system once per process, on first use. A
 // sender who does not know the key cannot choose keys that collide, so such
 // an index stays linear whatever it is given. Hash values differ from one
-// process to the next: none is ever stored or sent.
+// process to the next: none is ever stored or sent. Any number of threads
+// may hash at once (the key is drawn under a one-time initialisation).
 
 #include <cstddef>
 #include <cstdint>
@@ -95,7 +96,8 @@ void SipHash<C, D>::add_bytes_and_tail(std::string_view bytes) noexcept {
 // The hasher of the indexes: SipHash-1-3 under the process's key.
 using Hasher = SipHash<1, 3>;
 
-// SipHash-1-3 of the bytes under the process's key.
+// SipHash-1-3 of the bytes under the process's key. Like the word form
+// below, throws OSError only where the first use cannot draw the key.
 std::uint64_t hash_bytes(std::string_view bytes);
 // SipHash-1-3 of one word under the process's key: spreads a hash that
 // outside input can choose (an int's, say) over an index's slots so that
