@@ -616,8 +616,8 @@ def main():
     out.append("inline constexpr std::string_view kBidiNames[] = {" +
                ", ".join(f'"{b}"' for b in bidi_names) + "};")
     out.append("inline constexpr CharRecord kRecords[] = {")
-    for rec in records:
-        out.append("    {" + ", ".join(str(v) for v in rec) + "},")
+    for rec in records:  # the four case entries braced as their array
+        out.append("    {" + ", ".join(str(v) for v in rec[:5]) + ", {" + ", ".join(str(v) for v in rec[5:]) + "}},")
     out.append("};")
     out.append(emit_numbers("inline constexpr std::uint16_t kRecordBlocks[]", block_of, 24))
     out.append(emit_numbers("inline constexpr std::uint16_t kRecordIndex[]", index, 32))

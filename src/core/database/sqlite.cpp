@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace core::database::sqlite {
@@ -35,6 +36,23 @@ const char* error_kind(int result_code) noexcept {
     default:  // SQLITE_CORRUPT, SQLITE_NOTADB and codes without a kind of their own
       return "DatabaseError";
   }
+}
+
+std::string identifier(std::string_view name) {
+  auto plain_char = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$'; };
+  const bool plain = !name.empty() && !(name[0] >= '0' && name[0] <= '9') && name[0] != '$' &&
+                     std::all_of(name.begin(), name.end(), plain_char) &&
+                     !sqlite3_keyword_check(name.data(), static_cast<int>(name.size()));
+  if (plain) return std::string(name);
+  std::string out;
+  out.reserve(name.size() + 2);
+  out += '"';
+  for (const char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
 }
 
 SqliteError::SqliteError(int result_code, std::string message, int extended_code)

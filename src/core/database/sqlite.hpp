@@ -24,6 +24,12 @@ inline constexpr int BUSY_TIMEOUT_MS = 5000;
 // The kind name of a result code, by its primary code (the low 8 bits).
 const char* error_kind(int result_code) noexcept;
 
+// A name as an identifier in SQL text: as it stands when it is a plain
+// lower-case name (letters, digits, "_" and "$", no digit or "$" first) and
+// no SQLite keyword; otherwise in double quotes, each double quote in it
+// doubled, as SQLite reads a quoted identifier back.
+std::string identifier(std::string_view name);
+
 class SqliteError : public utils::Error {
  public:
   SqliteError(int result_code, std::string message, int extended_code = 0);

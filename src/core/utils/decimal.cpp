@@ -22,7 +22,8 @@ constexpr std::int64_t kEtiny = kEmin - (kPrec - 1);
 // The exact context in which a text is read (libmpdec's largest).
 constexpr std::int64_t kMaxEmax = 999'999'999'999'999'999;
 constexpr std::int64_t kMaxEtiny = -999'999'999'999'999'999 - (999'999'999'999'999'999 - 1);
-// Exponent digits beyond this saturate (every bound above is far below).
+// Exponent digits beyond this saturate: every bound above is far below, and
+// so is the cap less any number of fraction digits a text can hold.
 constexpr std::int64_t kExponentCap = 4'000'000'000'000'000'000;
 
 [[noreturn]] void invalid() { throw InvalidOperation("[<class 'decimal.InvalidOperation'>]"); }
@@ -206,11 +207,10 @@ Decimal Decimal::parse(std::string_view text) {
     if (k < rest.size() && (rest[k] == '+' || rest[k] == '-')) negative_exponent = rest[k++] == '-';
     const std::size_t start = k;
     while (k < rest.size() && rest[k] >= '0' && rest[k] <= '9') {
-      if (exponent < kExponentCap) exponent = exponent * 10 + (rest[k] - '0');
-      ++k;
+      const int digit = rest[k++] - '0';
+      exponent = exponent > (kExponentCap - digit) / 10 ? kExponentCap : exponent * 10 + digit;
     }
     if (k == start) syntax();
-    exponent = std::min(exponent, kExponentCap);
     if (negative_exponent) exponent = -exponent;
   }
   if (k != rest.size()) syntax();
@@ -357,9 +357,10 @@ Decimal Decimal::scaleb(std::int64_t n) const {
     r.digits_ = context_payload(r.digits_);
     return r;
   }
-  if (is_infinite()) return *this;
+  // The range of n is checked before an infinity is returned, as Python does.
   constexpr std::int64_t kMaxJump = 2 * (kEmax + kPrec);
   if (n > kMaxJump || n < -kMaxJump) invalid();
+  if (is_infinite()) return *this;
   // The result as the default context leaves it (rounded half to even).
   Decimal r = *this;
   r.exponent_ += n;

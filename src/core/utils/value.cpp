@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core/utils/errors.hpp"
+#include "core/utils/keyed_hash.hpp"
 #include "core/utils/pynumber.hpp"
 #include "core/utils/repr.hpp"
 
@@ -159,7 +160,9 @@ std::int64_t float_hash(double v) noexcept {
   return finish_hash(static_cast<std::int64_t>(x) * sign);
 }
 
-std::size_t text_hash(std::string_view text) noexcept { return std::hash<std::string_view>{}(text); }
+// Keyed, as Python salts its text hashes: a sender cannot choose texts that
+// collide.
+std::size_t text_hash(std::string_view text) { return static_cast<std::size_t>(keyed_hash::hash_bytes(text)); }
 
 std::size_t mix(std::size_t h) noexcept {
   auto x = static_cast<std::uint64_t>(h) * 0x9E3779B97F4A7C15ull;
@@ -257,9 +260,9 @@ std::size_t hash_impl(const Value& v) {
       return mix(static_cast<std::size_t>(us) ^ (t.utc_offset_seconds ? 0x3C : 0));
     }
     case Kind::uuid: {
-      std::uint64_t h = 0;
-      for (std::uint8_t b : v.as_uuid().bytes) h = h * 131 + b;
-      return mix(static_cast<std::size_t>(h));
+      const auto& bytes = v.as_uuid().bytes;
+      return static_cast<std::size_t>(
+          keyed_hash::hash_bytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
     }
     case Kind::decimal:
       return cached_hash(v, [&] { return static_cast<std::size_t>(v.as_decimal().py_hash()); });
@@ -717,6 +720,11 @@ void dismantle(Kind kind, Heap& heap) {
 
 constexpr std::size_t kLinearItems = 8;  // up to this many, a scan of the hashes
 
+// A key's slot follows from its hash under the process's key: some hashes
+// are Python's and known to anyone (an int's is its value), and keys whose
+// hashes differ only in high bits would otherwise share their slots.
+std::size_t slot_hash(std::size_t h) { return static_cast<std::size_t>(keyed_hash::hash_word(h)); }
+
 template <typename Match>
 std::optional<std::size_t> index_find(const std::vector<std::size_t>& hashes, const std::vector<std::uint32_t>& slots,
                                       std::size_t h, Match&& match) {
@@ -727,7 +735,7 @@ std::optional<std::size_t> index_find(const std::vector<std::size_t>& hashes, co
     return std::nullopt;
   }
   const std::size_t mask = slots.size() - 1;
-  for (std::size_t s = mix(h) & mask;; s = (s + 1) & mask) {
+  for (std::size_t s = slot_hash(h) & mask;; s = (s + 1) & mask) {
     const std::uint32_t e = slots[s];
     if (e == 0) return std::nullopt;
     if (hashes[e - 1] == h && match(e - 1)) return e - 1;
@@ -736,7 +744,7 @@ std::optional<std::size_t> index_find(const std::vector<std::size_t>& hashes, co
 
 void index_place(const std::vector<std::size_t>& hashes, std::vector<std::uint32_t>& slots, std::size_t i) {
   const std::size_t mask = slots.size() - 1;
-  std::size_t s = mix(hashes[i]) & mask;
+  std::size_t s = slot_hash(hashes[i]) & mask;
   while (slots[s] != 0) s = (s + 1) & mask;
   slots[s] = static_cast<std::uint32_t>(i + 1);
 }

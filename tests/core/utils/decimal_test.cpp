@@ -9,12 +9,16 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/utils/errors.hpp"
 #include "core/utils/json.hpp"
 #include "core/utils/pynumber.hpp"
+#include "support/python311.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -228,6 +232,66 @@ TEST(Decimal, BadInput) {
             "InvalidOperation: [<class 'decimal.InvalidOperation'>]");
   EXPECT_EQ(D("1E-1999999999999999997").quantize(D("1"), Rounding::half_up).str(), "0");
   EXPECT_EQ(D(many).to_double(), std::numeric_limits<double>::infinity());
+}
+
+// Texts whose exponents lie about every edge of the widest range and of the
+// 64-bit integers, with fraction digits that move the exponent, read here and
+// by python3.11; then scaleb about its bounds.
+TEST(Decimal, LiveExponentEdgesAgainstPython311) {
+  const auto& py = vxl_test::find_python311();
+  if (py.program.empty()) GTEST_SKIP() << py.why_not;
+  const std::vector<std::string> edges = {"999999999999999999", "1000000000000000000", "1999999999999999997",
+                                          "1999999999999999998", "9223372036854775807", "9223372036854775808",
+                                          "18446744073709551615", "18446744073709551616", "922337203685477580",
+                                          "4000000000000000000", "99999999999999999999999"};
+  std::mt19937_64 rng(0xdec1);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 4000; ++i) {
+    std::string e = edges[rng() % edges.size()];
+    // Nudged by a little, at times.
+    if (rng() % 2) {
+      std::string nudged = std::to_string(rng() % 5);
+      e = e.substr(0, e.size() - 1) + nudged;
+    }
+    const std::size_t whole = rng() % 4, fraction = rng() % 4;
+    std::string text = rng() % 3 == 0 ? "-" : "";
+    for (std::size_t k = 0; k < whole; ++k) text += static_cast<char>('0' + rng() % 10);
+    if (fraction || whole == 0) text += ".";
+    for (std::size_t k = 0; k < fraction || (whole == 0 && k == 0); ++k) text += static_cast<char>('0' + rng() % 10);
+    text += rng() % 2 ? "e" : "E";
+    text += rng() % 2 ? "-" : (rng() % 2 ? "+" : "");
+    texts.push_back(text + std::string(rng() % 3, '0') + e);
+  }
+  test_support::ScratchDir dir;
+  const std::string input = dir.path("texts.txt");
+  {
+    std::ofstream out(input);
+    for (const auto& t : texts) out << t << '\n';
+  }
+  const std::string answers = vxl_test::run_python311(
+      "import decimal, sys\n"
+      "def shown(f):\n"
+      "    try:\n"
+      "        return str(f())\n"
+      "    except decimal.DecimalException as e:\n"
+      "        return type(e).__name__ + ': ' + str(e)\n"
+      "for line in open(sys.argv[1]):\n"
+      "    t = line.strip()\n"
+      "    print(' | '.join(shown(f) for f in (lambda: decimal.Decimal(t),\n"
+      "        lambda: decimal.Decimal(t).scaleb(-2000054), lambda: decimal.Decimal(t).scaleb(2000054))))\n",
+      {input});
+  std::istringstream in(answers);
+  std::string line;
+  std::size_t i = 0, failures = 0;
+  while (std::getline(in, line) && i < texts.size()) {
+    const std::string got = outcome([&] { return D(texts[i]).str(); }) + " | " +
+                            outcome([&] { return D(texts[i]).scaleb(-2000054).str(); }) + " | " +
+                            outcome([&] { return D(texts[i]).scaleb(2000054).str(); });
+    if (got != line && ++failures <= 20) ADD_FAILURE() << texts[i] << ": " << got << " != " << line;
+    ++i;
+  }
+  EXPECT_EQ(i, texts.size());
+  EXPECT_EQ(failures, 0u);
 }
 
 }  // namespace

@@ -58,6 +58,7 @@
 
 #include "core/database/records/schema.hpp"
 #include "core/database/records/types.hpp"
+#include "core/utils/keyed_hash.hpp"
 #include "core/utils/value.hpp"
 
 namespace core::database::records {
@@ -258,15 +259,18 @@ namespace detail {
 // whether they come from a row being read or from a StoredKey's bytes. A
 // loaded row's key is hashed from the row itself, so the key just written
 // into its record is not read back at once (such a read waits until every
-// write before it has reached the cache).
+// write before it has reached the cache). Keys come from files made
+// elsewhere: the hash is keyed with the process's key (the seed, a mapper,
+// folded into it), so no one can choose keys that collide.
 class KeyHash {
  public:
-  explicit KeyHash(const void* seed) noexcept : h_(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(seed))) {}
+  explicit KeyHash(const void* seed) : h_(keyed(seed)) {}
   void add(const SqlView& value) noexcept {
-    // Each value's storage class (and length) folded into its first word,
-    // then its bytes eight at a time, the last word being the last eight
-    // bytes (overlapping the one before; fewer than eight are padded with
-    // zeros).
+    // Each value's storage class folded into its first word, then its bytes
+    // eight at a time, the last word being the last eight bytes (overlapping
+    // the one before; fewer than eight are padded with zeros). The length
+    // of a text or blob goes into its first word too, in bits no short
+    // value's bytes use.
     const std::uint64_t tag = static_cast<std::uint64_t>(value.index()) << 56;
     if (const auto* i = std::get_if<std::int64_t>(&value)) {
       mix(static_cast<std::uint64_t>(*i) ^ tag);
@@ -284,24 +288,25 @@ class KeyHash {
     }
   }
   std::uint64_t value() const noexcept {
-    std::uint64_t h = h_ * 0xff51afd7ed558ccdULL;
-    return h ^ h >> 33;
+    auto h = h_;
+    return h.finish();
   }
 
  private:
-  void mix(std::uint64_t word) noexcept {
-    h_ = (h_ ^ word) * 0x9e3779b97f4a7c15ULL;
-    h_ ^= h_ >> 32;
+  static ::core::utils::keyed_hash::Key keyed(const void* seed) {
+    ::core::utils::keyed_hash::Key key = ::core::utils::keyed_hash::process_key();
+    key.k0 ^= static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(seed));
+    return key;
   }
+  void mix(std::uint64_t word) noexcept { h_.add(word); }
   void bytes(std::uint64_t tag, std::string_view data) noexcept {
-    const std::uint64_t head = tag ^ (static_cast<std::uint64_t>(data.size()) << 24);
     std::uint64_t word = 0;
     if (data.size() < 8) {
       if (!data.empty()) std::memcpy(&word, data.data(), data.size());
-      mix(word ^ head);
+      mix(word ^ tag ^ (static_cast<std::uint64_t>(data.size()) << 59));
       return;
     }
-    std::uint64_t fold = head;
+    std::uint64_t fold = tag ^ (static_cast<std::uint64_t>(data.size()) << 24);
     for (std::size_t at = 0; at + 8 < data.size(); at += 8) {
       std::memcpy(&word, data.data() + at, 8);
       mix(word ^ fold);
@@ -310,7 +315,7 @@ class KeyHash {
     std::memcpy(&word, data.data() + data.size() - 8, 8);
     mix(word ^ fold);
   }
-  std::uint64_t h_;
+  ::core::utils::keyed_hash::Hasher h_;
 };
 
 // A stored primary key as one run of bytes: per value its storage class and

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "core/database/records/errors.hpp"
+#include "core/database/sqlite.hpp"
 
 namespace core::database::records {
 
@@ -94,6 +95,11 @@ Expr postfix(const Expr& a, std::string op) {
   return make(std::move(n));
 }
 
+// A column under its table's name (or alias), each quoted where it needs it.
+std::string qualified(const FromTable& t, const std::string& column) {
+  return sqlite::identifier(t.name()) + "." + sqlite::identifier(column);
+}
+
 void render(const NodePtr& n, detail::RenderState& st, bool in_select_list = false);
 
 void render_literal(const Node& n, detail::RenderState& st) {
@@ -105,7 +111,7 @@ void render_literal(const Node& n, detail::RenderState& st) {
 void render(const NodePtr& n, detail::RenderState& st, bool in_select_list) {
   switch (n->kind) {
     case NodeKind::column:
-      st.sql += n->table.name() + "." + n->table.table->column(n->column_index).name;
+      st.sql += qualified(n->table, n->table.table->column(n->column_index).name);
       break;
     case NodeKind::literal: render_literal(*n, st); break;
     case NodeKind::binary:
@@ -140,7 +146,7 @@ void render(const NodePtr& n, detail::RenderState& st, bool in_select_list) {
       break;
     case NodeKind::label:
       render(n->args[0], st);
-      if (in_select_list) st.sql += " AS " + n->key;
+      if (in_select_list) st.sql += " AS " + sqlite::identifier(n->key);
       break;
     case NodeKind::conjunction:
       if (n->args.empty()) {
@@ -193,7 +199,8 @@ void collect_tables(const NodePtr& n, std::vector<FromTable>& out) {
 }
 
 std::string table_sql(const FromTable& t) {
-  return t.alias.empty() ? t.table->name() : t.table->name() + " AS " + t.alias;
+  const std::string table = sqlite::identifier(t.table->name());
+  return t.alias.empty() ? table : table + " AS " + sqlite::identifier(t.alias);
 }
 
 std::string pairs_sql(const std::vector<std::pair<ColumnRef, ColumnRef>>& pairs, const FromTable& left_of_first,
@@ -201,7 +208,7 @@ std::string pairs_sql(const std::vector<std::pair<ColumnRef, ColumnRef>>& pairs,
   std::string out;
   for (const auto& [a, b] : pairs) {
     if (!out.empty()) out += " AND ";
-    out += left_of_first.name() + "." + a.column().name + " = " + right_of_second.name() + "." + b.column().name;
+    out += qualified(left_of_first, a.column().name) + " = " + qualified(right_of_second, b.column().name);
   }
   return out;
 }
@@ -523,7 +530,7 @@ void Select::render_into(detail::RenderState& st) const {
       std::string cols;
       for (const auto& [t, c] : shape.columns) {
         if (!cols.empty()) cols += ", ";
-        cols += t.name() + "." + t.table->column(c).name;
+        cols += qualified(t, t.table->column(c).name);
       }
       list += cols;
       bool present = true;
@@ -577,7 +584,7 @@ void Select::render_into(detail::RenderState& st) const {
       std::string cols;
       for (const auto& [t, c] : shape.columns) {
         if (!cols.empty()) cols += ", ";
-        cols += t.name() + "." + t.table->column(c).name;
+        cols += qualified(t, t.table->column(c).name);
       }
       st.sql += cols;
     } else {

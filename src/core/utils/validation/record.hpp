@@ -105,6 +105,12 @@ template <class T>
 struct DefaultValue {
   T v;
 };
+// default_none(): value-initialisable like every other default, as a
+// field's `def{}` needs (std::nullopt_t alone has no default constructor).
+template <>
+struct DefaultValue<std::nullopt_t> {
+  std::nullopt_t v = std::nullopt;
+};
 template <class F>
 struct DefaultFactory {
   F f;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/utils/errors.hpp"
+#include "core/utils/keyed_hash.hpp"
 #include "core/utils/uuid.hpp"
 #include "vxl_shared/core/enums.hpp"
 
@@ -24,12 +25,17 @@ using items::SpecItem;
 using items::SubmissionItemBase;
 using items::SubmissionItemDto;
 
+// Keyed: the sender chooses the keys, and must not be able to choose ones
+// that collide.
 struct UuidHash {
-  std::size_t operator()(const Uuid& u) const noexcept {
+  std::size_t operator()(const Uuid& u) const {
     std::uint64_t a = 0, b = 0;
     std::memcpy(&a, u.bytes.data(), 8);
     std::memcpy(&b, u.bytes.data() + 8, 8);
-    return static_cast<std::size_t>(a ^ (b * 0x9E3779B97F4A7C15ull));
+    ::core::utils::keyed_hash::Hasher h(::core::utils::keyed_hash::process_key());
+    h.add(a);
+    h.add(b);
+    return static_cast<std::size_t>(h.finish());
   }
 };
 

@@ -145,6 +145,35 @@ TEST_F(RecordStatement, ValuesAreBoundNeverSpliced) {
   EXPECT_EQ(c.query_column("SELECT name FROM item WHERE id = 5").front(), hostile);
 }
 
+// Labels reach SQLite as the names they are: a plain lower-case one as it
+// stands, any other quoted as SQLite reads an identifier back, so a label
+// holding a quote and SQL stays one name.
+TEST_F(RecordStatement, LabelsAreQuotedWhereTheyNeedIt) {
+  struct Case {
+    std::string label, in_sql;
+  };
+  const std::vector<Case> cases = {{"plain_label", "AS plain_label"},
+                                   {"x\" FROM item; --", "AS \"x\"\" FROM item; --\""},
+                                   {"select", "AS \"select\""},
+                                   {"Name", "AS \"Name\""},
+                                   {"1st", "AS \"1st\""},
+                                   {"a b", "AS \"a b\""},
+                                   {"\xc3\xa9t\xc3\xa9", "AS \"\xc3\xa9t\xc3\xa9\""},
+                                   {"", "AS \"\""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Select select = Select::columns({column(item(), "name").label(c.label)}).order_by({column(item(), "id")});
+    const std::string sql = select.compile().sql;
+    EXPECT_EQ(sql, "SELECT item.name " + c.in_sql + " FROM item ORDER BY item.id");
+    const Result r = session_->execute(select);
+    EXPECT_EQ(r.labels(), std::vector<std::string>{c.label});
+    EXPECT_EQ(r.rows().size(), 4u);
+    sqlite::Connection direct(path_, sqlite::OpenMode::read_only);
+    auto st = direct.prepare(sql);
+    EXPECT_EQ(st.column_name(0), c.label);
+  }
+}
+
 TEST_F(RecordStatement, ResultForms) {
   const Expr id = column(item(), "id");
   EXPECT_EQ(std::get<std::int64_t>(session_->scalar(Select::columns({count()}).select_from(item()))), 4);

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/utils/uuid.hpp"
+#include "support/collision_timing.hpp"
 #include "core/utils/validation.hpp"
 #include "vxl_shared/contracts/catalog/validation_entrypoints.hpp"
 #include "vxl_shared/contracts/submissions/requests.hpp"
@@ -185,6 +188,31 @@ TEST(SubmissionRequestBadInput, DeepValuesAndManyItems) {
             0u);
   EXPECT_EQ(dupes.size(), std::string("value_error () Value error, Duplicate client_entity_uid values in items: \n").size() +
                               10000 * 36 + 9999 * 2);
+}
+
+// The index of items by key hashes with the process's key: UUIDs whose first
+// eight bytes are the last eight times 0x9E3779B97F4A7C15 (every one hashed
+// alike by a fixed formula of that constant) take about as long as ordinary
+// ones.
+TEST(SubmissionRequestBadInput, KeysChosenToCollideTakeAsLongAsOrdinaryOnes) {
+  const auto base = items::ManufacturerItem::model_validate(json(mfr_item(kMfr)));
+  auto request_of = [&](bool chosen) {
+    SubmissionCreateRequest r;
+    for (std::uint64_t i = 1; i <= 20'000; ++i) {
+      items::ManufacturerItem item = base;
+      const std::uint64_t low = chosen ? i : i * 0x51ED27ull;
+      const std::uint64_t high = chosen ? i * 0x9E3779B97F4A7C15ull : i;
+      std::memcpy(item.client_entity_uid.bytes.data(), &high, 8);
+      std::memcpy(item.client_entity_uid.bytes.data() + 8, &low, 8);
+      r.items.emplace_back(std::move(item));
+    }
+    return r;
+  };
+  const SubmissionCreateRequest ordinary = request_of(false), chosen = request_of(true);
+  namespace requests = ::vxl_shared::contracts::submissions::requests;
+  const double plain = test_support::best_seconds(3, [&] { requests::detail::validate_items_and_refs(ordinary); });
+  const double crafted = test_support::best_seconds(3, [&] { requests::detail::validate_items_and_refs(chosen); });
+  EXPECT_LT(crafted, plain * test_support::kCollisionRatio) << crafted << " s against " << plain << " s";
 }
 
 }  // namespace
