@@ -14,7 +14,12 @@ names, the order of errors) and a few thousand URLs this script generates
 from pieces: schemes, slashes, user information, hosts of every kind, ports,
 paths with dot segments and drive letters, queries and fragments, with tabs,
 line breaks and spaces mixed in. Each case gives its input and either
-AnyUrl's text ("url") or its error's type and message. A generated case also
+AnyUrl's text ("url") or its error's type and message. Where AnyUrl reads
+its own text as another URL ("file://h//C:" is "file://h/C:", read again
+"file:///C:") or refuses it (a label whose punycode is longer than 2,000
+letters), the case also gives that reading or refusal ("reread"): the C++
+type answers so, so that its texts read back to themselves, here and in
+AnyUrl. A generated case also
 names its "kind", the piece that was varied. tests/core/utils/validation/
 url_test.cpp replays them on the C++ type.
 """
@@ -39,7 +44,7 @@ CLASSES = {
     "empty host": [
         "x://:", "urn://u:p@:/x", "x://@", "x://@:", "x://@:1", "x://u@", "x://u@:1", "x://:1", "x://h:",
         "x://", "x:", "http://", "https://:443", "http://@h/", "http://u@/", "http://u:p@", "http://u@:80/",
-        "ws://:80/", "foo://u:@/", "foo://:p@h/", "http:///x", "http:\\\\\\x", "https://%2e/", "http://./",
+        "ws://:80/", "foo://u:@/", "foo://:p@h/", "x://@?", "x://@/a", "x://:@?", "x://:@/", "x://:p@?", "x://@@", "http:///x", "http:\\\\\\x", "https://%2e/", "http://./",
     ],
     "file": [
         "file://u:p@h:65535/", "file://h:80/", "file://a@b/", "file://u:/x", "file://C:/x", "file://1.2.3.4/c|/x",
@@ -80,6 +85,12 @@ CLASSES = {
         "http://" + "".join(chr(0x4E00 + i) for i in range(1001)) + "/",
         "http://xn--" + ("\u00e9" * 1000).encode("punycode").decode() + "/",
         "http://xn--" + ("\u00e9" * 1001).encode("punycode").decode() + "/",
+    ],
+    "read back": [
+        "file://h//C:", "file://h///C:/x", "file://h/c:\tx", "file://EXAMPLE.COM/\\/./c:", "file://h\\\\C|",
+        "file://....////C:?\u00e3/.", "http://" + "".join(chr(0x4E00 + i) for i in range(961)) + "/",
+        "http://" + "".join(chr(0x4E00 + i) for i in range(960)) + "/",
+        "http://xn--" + "".join(chr(0x4E00 + i) for i in range(961)).encode("punycode").decode() + "/",
     ],
     "error order": [
         "http:]:+", "ftp:.3:+", "http://a<b:x/", "http://[::1:x", "http://1.2.3.4.5:99999/", "http://h:99999/",
@@ -155,11 +166,19 @@ def generate(rng):
 
 
 def answer(adapter, text):
+    """AnyUrl's text, and its reading of that text where it differs
+    ("reread"), or its error's type and message."""
     try:
-        return {"url": str(adapter.validate_python(text))}
+        url = str(adapter.validate_python(text))
     except ValidationError as e:
         x = e.errors()[0]
         return {"type": x["type"], "msg": x["msg"]}
+    try:
+        again = str(adapter.validate_python(url))
+    except ValidationError as e:
+        x = e.errors()[0]
+        return {"url": url, "reread": {"type": x["type"], "msg": x["msg"]}}
+    return {"url": url} if again == url else {"url": url, "reread": again}
 
 
 def generated(count, seed):

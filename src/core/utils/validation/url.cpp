@@ -173,6 +173,10 @@ char digit_char(std::uint32_t d) { return static_cast<char>(d < 26 ? 'a' + d : '
 // limits it. Encoding and decoding a label cost O(n log n) and O(n^2) in its
 // length, so the limit keeps a host's cost linear in its length.
 constexpr std::size_t kMaxUnicodeLabel = 1000;
+// The longest punycode that AnyUrl decodes (after "xn--"). A label it would
+// write longer is refused here, so that every text written reads back, here
+// and in AnyUrl.
+constexpr std::size_t kMaxPunycode = 2000;
 
 void emit_delta(std::uint32_t q, std::uint32_t bias, std::string& out) {
   for (std::uint32_t k = kBase;; k += kBase) {
@@ -308,7 +312,13 @@ bool forbidden_domain_point(char32_t c) {
 
 bool valid_point(char32_t c) {
   const char s = idna_row(c).status;
-  return s == 'V' || s == 'D';
+  return s == 'V' || s == 'D' || s == 'C';
+}
+
+// A combining mark, which may not start a label: by the Unicode data, or by
+// the table for marks newer than that data.
+bool combining_mark(char32_t c) {
+  return ::core::utils::unicode_data::category(c).front() == 'M' || idna_row(c).status == 'C';
 }
 
 char joining_type(char32_t cp) {
@@ -337,7 +347,7 @@ bool joiner_allowed(std::u32string_view label, std::size_t i) {
 
 bool valid_label(std::u32string_view label) {
   if (label.empty()) return true;
-  if (::core::utils::unicode_data::category(label[0]).front() == 'M') return false;
+  if (combining_mark(label[0])) return false;
   for (std::size_t i = 0; i < label.size(); ++i) {
     const char32_t c = label[i];
     if (!valid_point(c) || forbidden_domain_point(c)) return false;
@@ -408,7 +418,8 @@ void for_each_label(const std::u32string& mapped, F f) {
       ascii.clear();
       for (char32_t c : label) ascii += lower(static_cast<char>(c));
       decoded.clear();
-      if (ascii.size() == 4 || !punycode_decode(std::string_view(ascii).substr(4), decoded) || decoded.empty() ||
+      if (ascii.size() == 4 || ascii.size() - 4 > kMaxPunycode ||
+          !punycode_decode(std::string_view(ascii).substr(4), decoded) || decoded.empty() ||
           is_ascii(decoded) || nfc(decoded) != decoded || !valid_label(decoded))
         throw Failure{kBadDomain};
       f(std::u32string_view(decoded));
@@ -430,6 +441,7 @@ std::string domain_to_ascii(std::string_view host) {
     switch (r.status) {
       case 'V':
       case 'D':
+      case 'C':
         mapped.push_back(c);
         break;
       case 'M':
@@ -463,7 +475,8 @@ std::string domain_to_ascii(std::string_view host) {
       for (char32_t c : label) out += static_cast<char>(c);
     } else {
       out += "xn--";
-      if (!punycode_encode(label, out)) throw Failure{kBadDomain};
+      const std::size_t start = out.size();
+      if (!punycode_encode(label, out) || out.size() - start > kMaxPunycode) throw Failure{kBadDomain};
     }
   });
   return out;
@@ -734,6 +747,9 @@ bool starts_with_drive_letter(std::string_view s) {
 //   unless a ".." comes first;
 // - a "file:" path whose first segment is "c:" and a removed tab or line
 //   break splits that segment there ("file:c:<TAB>x" is "file:///c:/x").
+// One departure from AnyUrl keeps every written text reading back to
+// itself: a "file:" host before a path that starts with a drive letter is
+// dropped, however the path came to start so.
 class Parser {
  public:
   // `input` is cleaned, and `cut[i]` tells whether a tab or line break was
@@ -826,7 +842,10 @@ void Parser::read_authority() {
     encode_into(username_, info.substr(0, colon), Set::userinfo);
     if (colon != std::string_view::npos) encode_into(password_, info.substr(colon + 1), Set::userinfo);
     host_start = at_sign + 1;
-    if (host_start == auth.size() && (!username_.empty() || !password_.empty() || special_))
+    // No host after the "@": AnyUrl lets an empty user information pass
+    // only as ":", or as nothing when the "@" ends the input.
+    if (host_start == auth.size() && (!username_.empty() || !password_.empty() || special_ ||
+                                      (info.empty() && end < in_.size())))
       throw Failure{kEmptyHost};
   }
   p_ += host_start;
@@ -901,7 +920,7 @@ void Parser::read_path(std::string segment) {
   for (;;) {
     const char c = at(p_);
     const bool end = !more() || c == '?' || c == '#';
-    if (split_drive && starts_.empty() && p_ == start + 2 && !end && cut_[p_] && is_alpha(in_[start]) &&
+    if (split_drive && starts_.empty() && p_ == start + 2 && !end && !slash(c) && cut_[p_] && is_alpha(in_[start]) &&
         in_[start + 1] == ':') {
       append_segment(std::string_view(in_).substr(start, 2));
       start = p_;
@@ -924,6 +943,15 @@ void Parser::read_path(std::string segment) {
       if (at < path_.size() && path_[at] != '/') break;
     }
     path_.erase(0, first < starts_.size() ? starts_[first] : path_.size());
+    // A host before a path that now starts with a drive letter would be
+    // dropped when the text is read again: it is dropped now, so that the
+    // text reads back to itself (AnyUrl writes "file://h//C:" as
+    // "file://h/C:", which it reads as "file:///C:").
+    if (!host_.empty() && (path_.size() == 3 || (path_.size() > 3 && path_[3] == '/')) &&
+        drive_letter(std::string_view(path_).substr(1, 2))) {
+      path_[2] = ':';
+      host_.clear();
+    }
   }
   if (special_ && path_.empty()) path_ = "/";
 }

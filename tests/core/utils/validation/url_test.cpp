@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -43,7 +44,13 @@ std::string answer(const std::string& input) {
   }
 }
 
+// AnyUrl's answer, or where AnyUrl reads its own text as another URL or
+// refuses it, that reading: the type writes texts that read back to
+// themselves, here and in AnyUrl.
 std::string expected(const value::Value& c) {
+  if (const value::Value& again = at(c, "reread"); again.is_text()) return "url " + again.as_text();
+  if (const value::Value& again = at(c, "reread"); !again.is_none())
+    return at(again, "type").as_text() + ": " + at(again, "msg").as_text();
   if (const value::Value& url = at(c, "url"); !url.is_none()) return "url " + url.as_text();
   return at(c, "type").as_text() + ": " + at(c, "msg").as_text();
 }
@@ -175,14 +182,15 @@ TEST(Url, LongInputsTakeLinearTime) {
   std::string ace_label;
   {
     std::string error;
-    const auto one = v::Url::parse("http://" + cjk(1000) + "/", error);
+    const auto one = v::Url::parse("http://" + cjk(600) + "/", error);
     ASSERT_TRUE(one) << error;
     ace_label = one->host();
   }
   const std::pair<const char*, std::string> shapes[] = {
       {"one label of varied CJK letters", "http://" + cjk(kSize / 3) + "/"},
+      {"labels of 600 CJK letters", "http://" + repeat(cjk(600) + ".", kSize) + "/"},
       {"labels of 1000 CJK letters", "http://" + repeat(cjk(1000) + ".", kSize) + "/"},
-      {"labels of 1000 letters in punycode", "http://" + repeat(ace_label + ".", kSize) + "/"},
+      {"labels of 600 letters in punycode", "http://" + repeat(ace_label + ".", kSize) + "/"},
       {"labels of 1000 e-acute", "http://" + repeat(repeat("\xC3\xA9", 2000) + ".", kSize) + "/"},
       {"dots", "http://" + repeat("1.", kSize)},
       {"an ASCII label", "http://" + repeat("a", kSize) + "/"},
@@ -230,6 +238,16 @@ TEST(UrlLive, CommittedFixtureMatchesLivePydantic) {
       << "the committed fixture is stale: run python3.11 tools/gen_url_fixtures.py";
 }
 
+TEST(UrlLive, CommittedIdnaTableMatchesItsGenerator) {
+  if (const auto why = pydantic_missing()) GTEST_SKIP() << *why;
+  const auto r = vxl_test::run_process(vxl_test::find_python311().program,
+                                       {vxl_test::source_path("tools/gen_idna_table.py"), "-"});
+  ASSERT_EQ(r.exit_code, 0u) << r.err;
+  EXPECT_TRUE(r.out == core::platform::fs::read_file(
+                           vxl_test::source_path("src/core/utils/validation/idna_table.inc")))
+      << "the committed table is stale: run python3.11 tools/gen_idna_table.py";
+}
+
 // 100,000 generated URLs from a seed of their own, compared with AnyUrl.
 TEST(UrlLive, GeneratedSetAgreesWithAnyUrl) {
   if (const auto why = pydantic_missing()) GTEST_SKIP() << *why;
@@ -240,6 +258,69 @@ TEST(UrlLive, GeneratedSetAgreesWithAnyUrl) {
   ASSERT_EQ(cases.as_sequence().size(), 100000u);
   const auto differ = disagreements(cases, [](const value::Value& c) { return at(c, "kind").as_text(); });
   EXPECT_TRUE(differ.empty()) << summary(differ);
+  std::size_t rereads = 0;
+  for (const value::Value& c : cases.as_sequence()) rereads += at(c, "reread").is_none() ? 0 : 1;
+  std::cout << cases.as_sequence().size() << " URLs compared; " << rereads
+            << " where AnyUrl reads its own text as another URL, answered with that reading\n";
+}
+
+// Every code point in a host, between Latin letters and alone, as AnyUrl
+// reads it: the mapping table and the rules over it (joiners, marks, the
+// bidi rule) give AnyUrl's host or its refusal.
+TEST(UrlLive, EveryCodePointAgreesWithAnyUrl) {
+  if (const auto why = pydantic_missing()) GTEST_SKIP() << *why;
+  const std::string script = R"(
+import sys
+from pydantic_core import SchemaValidator, ValidationError, core_schema
+url = SchemaValidator(core_schema.url_schema())
+def host(text):
+    try:
+        return url.validate_python(text).host
+    except ValidationError:
+        return "-"
+out = []
+for cp in range(0x80, 0x110000):
+    if 0xD800 <= cp <= 0xDFFF:
+        continue
+    c = chr(cp)
+    out.append("%X %s %s" % (cp, host("http://a" + c + "b/"), host("http://" + c + "/")))
+sys.stdout.write("\n".join(out) + "\n")
+)";
+  const std::string answers = vxl_test::run_python311(script);
+  const auto host = [](const std::string& text) {
+    std::string error;
+    const auto url = v::Url::parse(text, error);
+    return url ? url->host() : std::string("-");
+  };
+  const auto utf8 = [](char32_t c) {
+    std::string s;
+    if (c < 0x800) {
+      s += static_cast<char>(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+      s += static_cast<char>(0xE0 | (c >> 12));
+      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    } else {
+      s += static_cast<char>(0xF0 | (c >> 18));
+      s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    s += static_cast<char>(0x80 | (c & 0x3F));
+    return s;
+  };
+  std::size_t lines = 0, differ = 0;
+  std::size_t pos = 0;
+  while (pos < answers.size()) {
+    const std::size_t end = answers.find('\n', pos);
+    const std::string line = answers.substr(pos, end - pos);
+    pos = end == std::string::npos ? answers.size() : end + 1;
+    const auto cp = static_cast<char32_t>(std::stoul(line, nullptr, 16));
+    const std::string c = utf8(cp);
+    const std::string have = line.substr(0, line.find(' ')) + " " + host("http://a" + c + "b/") + " " + host("http://" + c + "/");
+    ++lines;
+    if (have != line && differ++ < 20) ADD_FAILURE() << "want " << line << "\n  have " << have;
+  }
+  EXPECT_EQ(lines, 0x110000u - 0x80u - 0x800u);
+  EXPECT_EQ(differ, 0u) << "code points that disagree";
 }
 
 }  // namespace
