@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 """Writes how pydantic's AnyUrl reads URL texts, for the URL type's tests.
 
-Usage: python3.11 tools/gen_url_fixtures.py [OUTPUT.json]
-       (default tests/core/utils/validation/fixtures/url.json; "-" writes to
-       stdout)
+Usage: python3.11 tools/gen_url_fixtures.py tests/core/utils/validation/fixtures/url.json
+       python3.11 tools/gen_url_fixtures.py -      (to standard output)
        python3.11 tools/gen_url_fixtures.py --live COUNT SEED
        (COUNT generated URLs from SEED with AnyUrl's answers, as JSON on
        stdout, for the live comparison)
@@ -24,6 +23,7 @@ names its "kind", the piece that was varied. tests/core/utils/validation/
 url_test.cpp replays them on the C++ type.
 """
 import json
+import os
 import random
 import sys
 
@@ -36,6 +36,9 @@ except ImportError:
     sys.exit("pydantic is not installed")
 if pydantic.VERSION != "2.13.4":
     sys.exit(f"pydantic 2.13.4 expected, found {pydantic.VERSION}")
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from json_fixtures import write_fixture  # noqa: E402
 
 FIXTURE_SEED = 38
 FIXTURE_COUNT = 4000
@@ -195,20 +198,13 @@ def main() -> None:
     if len(sys.argv) == 4 and sys.argv[1] == "--live":
         json.dump(generated(int(sys.argv[2]), int(sys.argv[3])), sys.stdout, ensure_ascii=True)
         return
-    out_path = sys.argv[1] if len(sys.argv) > 1 else "tests/core/utils/validation/fixtures/url.json"
     adapter = TypeAdapter(AnyUrl)
     doc = {
         "written_by": "python3.11 tools/gen_url_fixtures.py (pydantic %s)" % pydantic.VERSION,
         "classes": {name: [dict({"input": t}, **answer(adapter, t)) for t in texts] for name, texts in CLASSES.items()},
         "generated": generated(FIXTURE_COUNT, FIXTURE_SEED),
     }
-    text = json.dumps(doc, indent=1, ensure_ascii=True) + "\n"
-    if out_path == "-":
-        sys.stdout.write(text)
-    else:
-        with open(out_path, "w", encoding="ascii", newline="\n") as f:
-            f.write(text)
-
+    write_fixture(doc, __doc__)
 
 if __name__ == "__main__":
     main()
