@@ -741,7 +741,7 @@ bool starts_with_drive_letter(std::string_view s) {
 // standard, it follows AnyUrl:
 // - a port ends at "\" in every scheme, and a non-special path then starts;
 // - ".." never removes a segment that starts with a drive letter ("c:",
-//   "c|\\x");
+//   "c|\x");
 // - a "file:" path drops its leading empty segments ("file:////x" is
 //   "file:///x"), and a drive letter after "file:///" is left as written
 //   unless a ".." comes first;
