@@ -1,52 +1,136 @@
 #!/usr/bin/env python3
-"""Writes the UTS 46 mapping table of the URL host parser from the idna package.
+"""Writes the UTS 46 mapping table of the URL host parser from the idna
+package, checked over every code point against pydantic's AnyUrl.
 
 Usage: python3.11 tools/gen_idna_table.py [OUTPUT]
        (default src/core/utils/validation/idna_table.inc; "-" writes to stdout)
 
 Each row is the first code point of a range, its status (V valid, M mapped,
-D deviation, I ignored, X disallowed) and, for a mapped range, where its
-mapping sits in the pool of code points. Both builds compile the same
-committed table, so they map hosts alike.
+D deviation, I ignored, X disallowed, C valid but a combining mark that may
+not start a label) and, for a mapped range, where its mapping sits in the
+pool of code points. The idna package's data is newer
+than the Unicode data of AnyUrl's parser, which refuses some code points the
+package allows: each code point is read by AnyUrl between Latin letters,
+alone and between Arabic letters, and one refused in all three is written
+disallowed (the joiners excepted, which the context rules decide); a valid
+one refused only alone, and no mark in Python's Unicode data, is written C. Each row
+of the second table is the first code point of a range and its joining type
+(L, D, R, T; U for the rest), which the context rule of ZERO WIDTH NON-JOINER
+reads. Both builds compile the same committed table, so they map hosts alike.
 """
+import bisect
 import sys
+import unicodedata
 
 if sys.version_info[:2] != (3, 11):
     sys.exit(f"Python 3.11 expected, found {sys.version.split()[0]}")
 try:
     import idna
+    import idna.idnadata as idnadata
     import idna.uts46data as uts46
-except ImportError:
-    sys.exit("the idna package is not installed")
+    import pydantic_core
+    from pydantic_core import SchemaValidator, ValidationError, core_schema
+except ImportError as e:
+    sys.exit(f"a package is missing: {e.name}")
 if idna.__version__ != "3.13":
     sys.exit(f"idna 3.13 expected, found {idna.__version__}")
+if pydantic_core.__version__ != "2.46.4":
+    sys.exit(f"pydantic-core 2.46.4 expected, found {pydantic_core.__version__}")
+
+JOINERS = (0x200C, 0x200D)
+
+
+def read_by_any_url():
+    """The code points AnyUrl refuses in a host wherever they stand, and the
+    valid ones it refuses only at the start of a label, which the Unicode
+    data of Python 3.11 (and of the C++ build) does not know as marks."""
+    url = SchemaValidator(core_schema.url_schema())
+
+    def accepts(text):
+        try:
+            url.validate_python(text)
+            return True
+        except ValidationError:
+            return False
+
+    refused, marks = set(), set()
+    for cp in range(0x80, 0x110000):
+        if 0xD800 <= cp <= 0xDFFF or cp in JOINERS:
+            continue
+        c = chr(cp)
+        between, alone = accepts("http://a" + c + "b/"), accepts("http://" + c + "/")
+        if not (between or alone or accepts("http://\u0628" + c + "\u0628/")):
+            refused.add(cp)
+        elif between and not alone and not unicodedata.category(c).startswith("M"):
+            marks.add(cp)
+    return refused, marks
+
+
+def status_rows(refused, marks, changed):
+    """(first code point, status, mapping) per range, with the refused code
+    points disallowed (those the package allows are added to `changed`) and
+    the valid marks AnyUrl knows written C."""
+    table = [(e[0], e[1], e[2] if len(e) > 2 else "") for e in uts46.uts46data]
+    starts = [r[0] for r in table]
+    per_point = []
+    for cp in range(0x110000):
+        _, status, mapping = table[bisect.bisect_right(starts, cp) - 1]
+        if status not in "VMDIX":
+            sys.exit(f"unexpected status {status!r} at U+{cp:04X}")
+        if cp in refused and status != "X":
+            status, mapping = "X", ""
+            changed.append(cp)
+        elif cp in marks and status == "V":
+            status = "C"
+        per_point.append((status, mapping))
+    rows = []
+    for cp, (status, mapping) in enumerate(per_point):
+        # A mapped code point is a row of its own, as in the package's data.
+        if rows and status != "M" and rows[-1][1] == status:
+            continue
+        rows.append((cp, status, mapping))
+    return rows
+
+
+def joining_rows():
+    types = idnadata.joining_types()
+    rows = []
+    for cp in range(0x110000):
+        t = chr(types[cp]) if cp in types else "U"
+        if t not in "LDRT":
+            t = "U"
+        if not rows or rows[-1][1] != t:
+            rows.append((cp, t))
+    return rows
 
 
 def main() -> None:
     out_path = sys.argv[1] if len(sys.argv) > 1 else "src/core/utils/validation/idna_table.inc"
-    rows = []
+    refused, marks = read_by_any_url()
+    changed = []
+    rows = status_rows(refused, marks, changed)
     pool = []
-    for entry in uts46.uts46data:
-        cp, status = entry[0], entry[1]
-        mapping = entry[2] if len(entry) > 2 else ""
-        if status not in "VMDIX":
-            sys.exit(f"unexpected status {status!r} at U+{cp:04X}")
-        off = len(pool)
-        pool.extend(ord(c) for c in mapping)
-        rows.append((cp, status, off, len(mapping)))
     lines = [
-        "// Generated by: python3.11 tools/gen_idna_table.py (idna %s, UTS 46 data %s). Do not edit."
+        "// Generated by: python3.11 tools/gen_idna_table.py (idna %s, UTS 46 data %s, checked against"
         % (idna.__version__, getattr(uts46, "__version__", "?")),
+        "// pydantic-core %s: %d code points it refuses are disallowed). Do not edit."
+        % (pydantic_core.__version__, len(changed)),
         "// clang-format off",
         "static constexpr IdnaRow kIdnaRows[] = {",
     ]
-    for cp, status, off, n in rows:
-        lines.append("{0x%X,'%s',%d,%d}," % (cp, status, off, n))
+    for cp, status, mapping in rows:
+        off = len(pool)
+        pool.extend(ord(c) for c in mapping)
+        lines.append("{0x%X,'%s',%d,%d}," % (cp, status, off, len(mapping)))
     lines.append("};")
     lines.append("static constexpr char32_t kIdnaPool[] = {")
     for i in range(0, len(pool), 16):
         lines.append(",".join("0x%X" % c for c in pool[i:i + 16]) + ",")
     lines.append("0};")
+    lines.append("static constexpr JoiningRow kJoiningRows[] = {")
+    for cp, t in joining_rows():
+        lines.append("{0x%X,'%s'}," % (cp, t))
+    lines.append("};")
     lines.append("// clang-format on")
     text = "\n".join(lines) + "\n"
     if out_path == "-":

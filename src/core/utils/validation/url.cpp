@@ -21,6 +21,10 @@ struct IdnaRow {
   std::uint32_t offset;
   std::uint8_t length;
 };
+struct JoiningRow {
+  char32_t start;
+  char type;  // L, D, R, T, or U (none of them)
+};
 #include "core/utils/validation/idna_table.inc"
 
 constexpr std::string_view kEmptyHost = "empty host";
@@ -165,40 +169,75 @@ std::uint32_t adapt(std::uint32_t delta, std::uint32_t points, bool first) {
 
 char digit_char(std::uint32_t d) { return static_cast<char>(d < 26 ? 'a' + d : '0' + (d - 26)); }
 
-bool punycode_encode(const std::u32string& in, std::string& out) {
-  std::uint32_t n = kInitialN, delta = 0, bias = kInitialBias;
+// The longest label that is written in punycode, in code points, as AnyUrl
+// limits it. Encoding and decoding a label cost O(n log n) and O(n^2) in its
+// length, so the limit keeps a host's cost linear in its length.
+constexpr std::size_t kMaxUnicodeLabel = 1000;
+// The longest punycode that AnyUrl decodes (after "xn--"). A label it would
+// write longer is refused here, so that every text written reads back, here
+// and in AnyUrl.
+constexpr std::size_t kMaxPunycode = 2000;
+
+void emit_delta(std::uint32_t q, std::uint32_t bias, std::string& out) {
+  for (std::uint32_t k = kBase;; k += kBase) {
+    const std::uint32_t t = k <= bias ? kTMin : k >= bias + kTMax ? kTMax : k - bias;
+    if (q < t) break;
+    out += digit_char(t + (q - t) % (kBase - t));
+    q = (q - t) / (kBase - t);
+  }
+  out += digit_char(q);
+}
+
+// RFC 3492's encoder, which walks the label once per distinct code point,
+// reorganised to visit each code point once: the code points are taken in
+// increasing order, and a Fenwick tree over the positions counts those
+// already handled (smaller ones) between two occurrences.
+bool punycode_encode(std::u32string_view in, std::string& out) {
+  const std::size_t size = in.size();
+  std::vector<std::uint32_t> tree(size + 1, 0);
+  const auto mark = [&](std::size_t pos) {
+    for (std::size_t i = pos + 1; i <= size; i += i & (~i + 1)) ++tree[i];
+  };
+  // How many marked positions lie before `pos`.
+  const auto before = [&](std::size_t pos) {
+    std::uint64_t n = 0;
+    for (std::size_t i = pos; i > 0; i -= i & (~i + 1)) n += tree[i];
+    return n;
+  };
+  std::vector<std::pair<char32_t, std::uint32_t>> rest;  // (code point, position)
   std::uint32_t basic = 0;
-  for (char32_t c : in)
-    if (c < 0x80) {
-      out += static_cast<char>(c);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (in[i] < 0x80) {
+      out += static_cast<char>(in[i]);
       ++basic;
+      mark(i);
+    } else {
+      rest.emplace_back(in[i], static_cast<std::uint32_t>(i));
     }
-  std::uint32_t h = basic;
+  }
   if (basic > 0) out += '-';
-  while (h < in.size()) {
-    char32_t m = 0x10FFFF + 1;
-    for (char32_t c : in)
-      if (c >= n && c < m) m = c;
-    const std::uint64_t step = static_cast<std::uint64_t>(m - n) * (h + 1);
-    if (step + delta > 0xFFFFFFFFu) return false;
-    delta += static_cast<std::uint32_t>(step);
+  std::sort(rest.begin(), rest.end());
+  std::uint64_t delta = 0;
+  std::uint32_t n = kInitialN, bias = kInitialBias, h = basic;
+  for (std::size_t r = 0; r < rest.size();) {
+    const char32_t m = rest[r].first;
+    delta += static_cast<std::uint64_t>(m - n) * (h + 1);
     n = m;
-    for (char32_t c : in) {
-      if (c < n && ++delta == 0) return false;
-      if (c == n) {
-        std::uint32_t q = delta;
-        for (std::uint32_t k = kBase;; k += kBase) {
-          const std::uint32_t t = k <= bias ? kTMin : k >= bias + kTMax ? kTMax : k - bias;
-          if (q < t) break;
-          out += digit_char(t + (q - t) % (kBase - t));
-          q = (q - t) / (kBase - t);
-        }
-        out += digit_char(q);
-        bias = adapt(delta, h + 1, h == basic);
-        delta = 0;
-        ++h;
-      }
+    std::size_t from = 0;  // the position after the previous occurrence of m
+    std::size_t e = r;
+    for (; e < rest.size() && rest[e].first == m; ++e) {
+      const std::size_t pos = rest[e].second;
+      delta += before(pos) - before(from);
+      if (delta > 0xFFFFFFFFu) return false;
+      emit_delta(static_cast<std::uint32_t>(delta), bias, out);
+      bias = adapt(static_cast<std::uint32_t>(delta), h + 1, h == basic);
+      delta = 0;
+      ++h;
+      from = pos + 1;
     }
+    delta += before(size) - before(from);
+    for (std::size_t k = r; k < e; ++k) mark(rest[k].second);
+    r = e;
     ++delta;
     ++n;
   }
@@ -244,6 +283,7 @@ bool punycode_decode(std::string_view in, std::u32string& out) {
     n += i / len;
     i %= len;
     if (n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF)) return false;
+    if (out.size() >= kMaxUnicodeLabel) return false;
     out.insert(out.begin() + i, n);
     ++i;
   }
@@ -272,28 +312,57 @@ bool forbidden_domain_point(char32_t c) {
 
 bool valid_point(char32_t c) {
   const char s = idna_row(c).status;
-  return s == 'V' || s == 'D';
+  return s == 'V' || s == 'D' || s == 'C';
 }
 
-bool valid_label(const std::u32string& label) {
+// A combining mark, which may not start a label: by the Unicode data, or by
+// the table for marks newer than that data.
+bool combining_mark(char32_t c) {
+  return ::core::utils::unicode_data::category(c).front() == 'M' || idna_row(c).status == 'C';
+}
+
+char joining_type(char32_t cp) {
+  const auto* it = std::upper_bound(std::begin(kJoiningRows), std::end(kJoiningRows), cp,
+                                    [](char32_t v, const JoiningRow& r) { return v < r.start; });
+  return (it - 1)->type;
+}
+
+// The context rules of the joiners (RFC 5892, appendix A): either follows a
+// virama, or a ZERO WIDTH NON-JOINER stands between a letter joining to the
+// right (type L or D) and one joining to the left (R or D), with only
+// transparent ones (T) between.
+bool joiner_allowed(std::u32string_view label, std::size_t i) {
+  if (i > 0 && ::core::utils::unicode_data::combining_class(label[i - 1]) == 9) return true;
+  if (label[i] != 0x200C) return false;
+  std::size_t b = i;
+  while (b > 0 && joining_type(label[b - 1]) == 'T') --b;
+  if (b == 0) return false;
+  if (const char t = joining_type(label[b - 1]); t != 'L' && t != 'D') return false;
+  std::size_t a = i + 1;
+  while (a < label.size() && joining_type(label[a]) == 'T') ++a;
+  if (a == label.size()) return false;
+  const char t = joining_type(label[a]);
+  return t == 'R' || t == 'D';
+}
+
+bool valid_label(std::u32string_view label) {
   if (label.empty()) return true;
-  if (::core::utils::unicode_data::category(label[0]).front() == 'M') return false;
+  if (combining_mark(label[0])) return false;
   for (std::size_t i = 0; i < label.size(); ++i) {
     const char32_t c = label[i];
     if (!valid_point(c) || forbidden_domain_point(c)) return false;
-    if ((c == 0x200C || c == 0x200D) && (i == 0 || ::core::utils::unicode_data::combining_class(label[i - 1]) != 9))
-      return false;
+    if ((c == 0x200C || c == 0x200D) && !joiner_allowed(label, i)) return false;
   }
   return true;
 }
 
-bool is_ascii(const std::u32string& s) {
+bool is_ascii(std::u32string_view s) {
   return std::all_of(s.begin(), s.end(), [](char32_t c) { return c < 0x80; });
 }
 
 // The bidi rule (RFC 5893) of one label of a domain that holds
 // right-to-left text.
-bool bidi_label_ok(const std::u32string& label) {
+bool bidi_label_ok(std::u32string_view label) {
   if (label.empty()) return true;
   const auto cls = [](char32_t c) { return ::core::utils::unicode_data::bidirectional(c); };
   const std::string_view first = cls(label[0]);
@@ -331,6 +400,38 @@ std::u32string nfc(const std::u32string& s) {
   return decode_utf8(::core::utils::unicode_data::nfkc(utf8));
 }
 
+// Calls `f` with each label of a mapped domain as Unicode (a punycode label
+// decoded) once it is checked.
+template <class F>
+void for_each_label(const std::u32string& mapped, F f) {
+  const std::u32string_view all(mapped);
+  std::u32string decoded;
+  std::string ascii;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t dot = all.find(U'.', start);
+    const std::u32string_view label = all.substr(start, dot == std::u32string_view::npos ? all.npos : dot - start);
+    const bool ace = label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' && label[2] == '-' &&
+                     label[3] == '-';
+    if (ace) {
+      if (!is_ascii(label)) throw Failure{kBadDomain};
+      ascii.clear();
+      for (char32_t c : label) ascii += lower(static_cast<char>(c));
+      decoded.clear();
+      if (ascii.size() == 4 || ascii.size() - 4 > kMaxPunycode ||
+          !punycode_decode(std::string_view(ascii).substr(4), decoded) || decoded.empty() ||
+          is_ascii(decoded) || nfc(decoded) != decoded || !valid_label(decoded))
+        throw Failure{kBadDomain};
+      f(std::u32string_view(decoded));
+    } else {
+      if ((label.size() > kMaxUnicodeLabel && !is_ascii(label)) || !valid_label(label)) throw Failure{kBadDomain};
+      f(label);
+    }
+    if (dot == std::u32string_view::npos) break;
+    start = dot + 1;
+  }
+}
+
 // domain_to_ascii of a percent-decoded host.
 std::string domain_to_ascii(std::string_view host) {
   const std::u32string in = decode_utf8(host);
@@ -340,6 +441,7 @@ std::string domain_to_ascii(std::string_view host) {
     switch (r.status) {
       case 'V':
       case 'D':
+      case 'C':
         mapped.push_back(c);
         break;
       case 'M':
@@ -352,50 +454,31 @@ std::string domain_to_ascii(std::string_view host) {
     }
   }
   mapped = nfc(mapped);
-  // Each label as Unicode (punycode labels decoded), and whether it came so.
-  std::vector<std::pair<std::u32string, bool>> labels;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t dot = mapped.find(U'.', start);
-    std::u32string label = mapped.substr(start, dot == std::u32string::npos ? std::u32string::npos : dot - start);
-    const bool ace = label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' && label[2] == '-' &&
-                     label[3] == '-';
-    if (ace) {
-      if (!is_ascii(label)) throw Failure{kBadDomain};
-      std::string ascii;
-      for (char32_t c : label) ascii += lower(static_cast<char>(c));
-      std::u32string decoded;
-      if (ascii.size() == 4 || !punycode_decode(std::string_view(ascii).substr(4), decoded) || decoded.empty() ||
-          is_ascii(decoded) || nfc(decoded) != decoded || !valid_label(decoded))
-        throw Failure{kBadDomain};
-      labels.emplace_back(std::move(decoded), true);
-    } else {
-      if (!valid_label(label)) throw Failure{kBadDomain};
-      labels.emplace_back(std::move(label), false);
-    }
-    if (dot == std::u32string::npos) break;
-    start = dot + 1;
-  }
+  // The labels are read twice, to learn whether the domain holds
+  // right-to-left text and then to check and write each, so that no label
+  // is kept: a host of many short labels costs no more than one long one.
   bool bidi = false;
-  for (const auto& [label, ace] : labels)
+  for_each_label(mapped, [&](std::u32string_view label) {
     for (char32_t c : label) {
       const std::string_view k = ::core::utils::unicode_data::bidirectional(c);
       bidi = bidi || k == "R" || k == "AL" || k == "AN";
     }
-  if (bidi)
-    for (const auto& [label, ace] : labels)
-      if (!bidi_label_ok(label)) throw Failure{kBadDomain};
+  });
   std::string out;
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    if (i) out += '.';
-    const std::u32string& label = labels[i].first;
+  out.reserve(mapped.size());
+  bool first = true;
+  for_each_label(mapped, [&](std::u32string_view label) {
+    if (bidi && !bidi_label_ok(label)) throw Failure{kBadDomain};
+    if (!first) out += '.';
+    first = false;
     if (is_ascii(label)) {
       for (char32_t c : label) out += static_cast<char>(c);
     } else {
       out += "xn--";
-      if (!punycode_encode(label, out)) throw Failure{kBadDomain};
+      const std::size_t start = out.size();
+      if (!punycode_encode(label, out) || out.size() - start > kMaxPunycode) throw Failure{kBadDomain};
     }
-  }
+  });
   return out;
 }
 
@@ -440,17 +523,19 @@ std::vector<std::string_view> split_dots(std::string_view s) {
 }
 
 bool ends_in_number(std::string_view host) {
-  std::vector<std::string_view> parts = split_dots(host);
-  if (parts.back().empty()) {
-    if (parts.size() == 1) return false;
-    parts.pop_back();
+  // The last part, or the one before it when the last is empty.
+  if (!host.empty() && host.back() == '.') {
+    if (host.size() == 1) return false;
+    host.remove_suffix(1);
   }
-  const std::string_view last = parts.back();
+  const std::size_t dot = host.rfind('.');
+  const std::string_view last = dot == std::string_view::npos ? host : host.substr(dot + 1);
   if (!last.empty() && std::all_of(last.begin(), last.end(), is_digit)) return true;
   return ipv4_number(last).has_value();
 }
 
 std::string parse_ipv4(std::string_view host) {
+  if (std::count(host.begin(), host.end(), '.') > 4) throw Failure{kBadIpv4};
   std::vector<std::string_view> parts = split_dots(host);
   if (parts.back().empty() && parts.size() > 1) parts.pop_back();
   if (parts.size() > 4) throw Failure{kBadIpv4};
@@ -598,16 +683,29 @@ std::optional<std::uint16_t> default_port(std::string_view s) {
   return std::nullopt;
 }
 
+// The code points that end a host or port: "/", "?", "#", and "\" in a
+// special URL.
+bool ends_authority(char c, bool special) { return c == '/' || c == '?' || c == '#' || (special && c == '\\'); }
+
+bool forbidden_host_point(unsigned char c) {
+  switch (c) {
+    case 0: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<': case '>': case '?':
+    case '@': case '[': case '\\': case ']': case '^': case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string parse_host(std::string_view in, bool special) {
   if (!in.empty() && in.front() == '[') {
     if (in.back() != ']' || in.size() < 2) throw Failure{kBadIpv6};
     return parse_ipv6(in.substr(1, in.size() - 2));
   }
   if (!special) {
-    for (char c : in) {
-      const auto u = static_cast<unsigned char>(c);
-      if (u != '%' && u < 0x80 && forbidden_domain_point(u)) throw Failure{kBadCharacter};
-    }
+    // An opaque host: C0 controls, DEL and non-ASCII are percent-encoded.
+    for (char c : in)
+      if (forbidden_host_point(static_cast<unsigned char>(c))) throw Failure{kBadCharacter};
     std::string out;
     encode_into(out, in, Set::c0);
     return out;
@@ -629,190 +727,335 @@ bool double_dot(std::string_view s) {
   return false;
 }
 
-struct Parts {
-  std::string scheme, username, password, host, path, query, fragment;
-  bool has_host = false, has_query = false, has_fragment = false, opaque = false;
-  std::optional<std::uint16_t> port;
+// "c:" or "c|".
+bool drive_letter(std::string_view s) { return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|'); }
+// A drive letter alone or before "/", "\", "?" or "#".
+bool starts_with_drive_letter(std::string_view s) {
+  return s.size() >= 2 && drive_letter(s.substr(0, 2)) &&
+         (s.size() == 2 || s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#');
+}
+
+// The URL Standard's basic parser, without a base URL or a state override,
+// over the input with leading and trailing C0 controls and spaces stripped
+// and tabs and line breaks removed. Where AnyUrl's parser departs from the
+// standard, it follows AnyUrl:
+// - a port ends at "\" in every scheme, and a non-special path then starts;
+// - ".." never removes a segment that starts with a drive letter ("c:",
+//   "c|\x");
+// - a "file:" path drops its leading empty segments ("file:////x" is
+//   "file:///x"), and a drive letter after "file:///" is left as written
+//   unless a ".." comes first;
+// - a "file:" path whose first segment is "c:" and a removed tab or line
+//   break splits that segment there ("file:c:<TAB>x" is "file:///c:/x").
+// One departure from AnyUrl keeps every written text reading back to
+// itself: a "file:" host before a path that starts with a drive letter is
+// dropped, however the path came to start so.
+class Parser {
+ public:
+  // `input` is cleaned, and `cut[i]` tells whether a tab or line break was
+  // removed before its i-th byte.
+  Parser(std::string input, std::vector<bool> cut) : in_(std::move(input)), cut_(std::move(cut)) {}
+
+  void run();
+  std::string serialise() const;
+  std::size_t scheme_size() const { return scheme_.size(); }
+  const std::string& host() const { return host_; }
+  std::optional<std::uint16_t> port() const { return port_; }
+
+ private:
+  char at(std::size_t k) const { return k < in_.size() ? in_[k] : '\0'; }
+  bool more() const { return p_ < in_.size(); }
+  bool slash(char c) const { return c == '/' || (special_ && c == '\\'); }
+
+  void read_scheme();
+  void read_authority();
+  void read_port();
+  void read_file();
+  void read_path(std::string segment);
+  void push_segment(std::string_view segment, bool last);
+  void append_segment(std::string_view encoded) {
+    starts_.push_back(path_.size());
+    path_ += '/';
+    path_ += encoded;
+  }
+  void read_query_and_fragment();
+
+  std::string in_;
+  std::vector<bool> cut_;
+  std::size_t p_ = 0;
+  std::string scheme_, username_, password_, host_, path_, query_, fragment_;
+  // The path is written as it is read; starts_ holds where each segment's
+  // "/" stands in path_.
+  std::vector<std::size_t> starts_;
+  bool special_ = false, file_ = false, has_host_ = false, opaque_ = false, has_query_ = false,
+       has_fragment_ = false, keep_drive_ = false;
+  std::optional<std::uint16_t> port_;
 };
 
-Parts parse_parts(std::string_view raw) {
-  // Leading and trailing C0 controls and spaces go; tabs and line breaks
-  // anywhere are dropped.
+void Parser::run() {
+  read_scheme();
+  if (file_) {
+    read_file();
+  } else if (special_) {
+    while (more() && slash(at(p_))) ++p_;
+    read_authority();
+    read_path({});
+  } else if (at(p_) == '/' && at(p_ + 1) == '/') {
+    p_ += 2;
+    read_authority();
+    read_path({});
+  } else if (at(p_) == '/') {
+    read_path({});
+  } else {
+    opaque_ = true;
+    std::size_t e = p_;
+    while (e < in_.size() && in_[e] != '?' && in_[e] != '#') ++e;
+    encode_into(path_, std::string_view(in_).substr(p_, e - p_), Set::c0);
+    p_ = e;
+  }
+  read_query_and_fragment();
+}
+
+void Parser::read_scheme() {
+  if (in_.empty() || !is_alpha(in_[0])) throw Failure{kRelative};
+  std::size_t e = 0;
+  while (e < in_.size() && (is_alpha(in_[e]) || is_digit(in_[e]) || in_[e] == '+' || in_[e] == '-' || in_[e] == '.'))
+    ++e;
+  if (at(e) != ':') throw Failure{kRelative};
+  for (std::size_t i = 0; i < e; ++i) scheme_ += lower(in_[i]);
+  p_ = e + 1;
+  special_ = special_scheme(scheme_);
+  file_ = scheme_ == "file";
+}
+
+// From after the slashes to the end of the host and port.
+void Parser::read_authority() {
+  has_host_ = true;
+  std::size_t end = p_;
+  while (end < in_.size() && !ends_authority(in_[end], special_)) ++end;
+  const std::string_view auth = std::string_view(in_).substr(p_, end - p_);
+  std::size_t host_start = 0;
+  if (const std::size_t at_sign = auth.rfind('@'); at_sign != std::string_view::npos) {
+    // Every "@" but the last belongs to the user information.
+    const std::string_view info = auth.substr(0, at_sign);
+    const std::size_t colon = info.find(':');
+    encode_into(username_, info.substr(0, colon), Set::userinfo);
+    if (colon != std::string_view::npos) encode_into(password_, info.substr(colon + 1), Set::userinfo);
+    host_start = at_sign + 1;
+    // No host after the "@": AnyUrl lets an empty user information pass
+    // only as ":", or as nothing when the "@" ends the input.
+    if (host_start == auth.size() && (!username_.empty() || !password_.empty() || special_ ||
+                                      (info.empty() && end < in_.size())))
+      throw Failure{kEmptyHost};
+  }
+  p_ += host_start;
+  // The host runs to a colon outside brackets or to the end of the authority.
+  bool in_brackets = false;
+  std::size_t e = p_;
+  for (; e < end; ++e) {
+    const char c = in_[e];
+    if (c == ':' && !in_brackets) break;
+    if (c == '[') in_brackets = true;
+    if (c == ']') in_brackets = false;
+  }
+  const std::string_view host_text = std::string_view(in_).substr(p_, e - p_);
+  const bool colon = e < end;
+  if (host_text.empty()) {
+    if (special_ || colon || !username_.empty() || !password_.empty()) throw Failure{kEmptyHost};
+  } else {
+    host_ = parse_host(host_text, special_);
+  }
+  p_ = e;
+  if (colon) {
+    ++p_;
+    read_port();
+  } else {
+    p_ = end;
+  }
+}
+
+void Parser::read_port() {
+  std::uint32_t n = 0;
+  std::size_t digits = 0;
+  while (more() && is_digit(at(p_))) {
+    n = n * 10 + static_cast<std::uint32_t>(at(p_) - '0');
+    if (n > 65535) throw Failure{kBadPort};
+    ++digits;
+    ++p_;
+  }
+  if (more() && !ends_authority(at(p_), true)) throw Failure{kBadPort};
+  if (digits > 0 && default_port(scheme_) != static_cast<std::uint16_t>(n)) port_ = static_cast<std::uint16_t>(n);
+}
+
+void Parser::read_file() {
+  has_host_ = true;
+  if (!slash(at(p_))) return read_path({});
+  ++p_;
+  if (!slash(at(p_))) return read_path({});
+  ++p_;
+  std::size_t e = p_;
+  while (e < in_.size() && !ends_authority(in_[e], true)) ++e;
+  const std::string_view buffer = std::string_view(in_).substr(p_, e - p_);
+  p_ = e;
+  if (drive_letter(buffer)) return read_path(std::string(buffer));
+  if (!buffer.empty()) {
+    host_ = parse_host(buffer, true);
+    if (host_ == "localhost") host_.clear();
+  }
+  keep_drive_ = host_.empty();
+  read_path({});
+}
+
+// The path from p_, whose first segment starts with `segment` (a drive
+// letter a "file:" host turned out to be).
+void Parser::read_path(std::string segment) {
+  if (segment.empty()) {
+    if (more() && slash(at(p_)))
+      ++p_;
+    else if (!special_ && (!more() || at(p_) == '?' || at(p_) == '#'))
+      return;  // no path at all
+  }
+  std::size_t start = p_;
+  const bool split_drive = file_ && !keep_drive_ && segment.empty();
+  for (;;) {
+    const char c = at(p_);
+    const bool end = !more() || c == '?' || c == '#';
+    if (split_drive && starts_.empty() && p_ == start + 2 && !end && !slash(c) && cut_[p_] && is_alpha(in_[start]) &&
+        in_[start + 1] == ':') {
+      append_segment(std::string_view(in_).substr(start, 2));
+      start = p_;
+    }
+    if (end || slash(c)) {
+      segment.append(in_, start, p_ - start);
+      push_segment(segment, end);
+      segment.clear();
+      if (end) break;
+      start = ++p_;
+    } else {
+      ++p_;
+    }
+  }
+  if (file_) {
+    // Leading empty segments go: the first segment that is not empty.
+    std::size_t first = 0;
+    for (; first < starts_.size(); ++first) {
+      const std::size_t at = starts_[first] + 1;
+      if (at < path_.size() && path_[at] != '/') break;
+    }
+    path_.erase(0, first < starts_.size() ? starts_[first] : path_.size());
+    // A host before a path that now starts with a drive letter would be
+    // dropped when the text is read again: it is dropped now, so that the
+    // text reads back to itself (AnyUrl writes "file://h//C:" as
+    // "file://h/C:", which it reads as "file:///C:").
+    if (!host_.empty() && (path_.size() == 3 || (path_.size() > 3 && path_[3] == '/')) &&
+        drive_letter(std::string_view(path_).substr(1, 2))) {
+      path_[2] = ':';
+      host_.clear();
+    }
+  }
+  if (special_ && path_.empty()) path_ = "/";
+}
+
+void Parser::push_segment(std::string_view segment, bool last) {
+  if (double_dot(segment)) {
+    if (starts_.empty()) {
+      keep_drive_ = false;  // "file:///../c|" is "file:///c:"
+    } else if (!starts_with_drive_letter(std::string_view(path_).substr(starts_.back() + 1))) {
+      path_.resize(starts_.back());
+      starts_.pop_back();
+    }
+    if (last) append_segment({});
+  } else if (single_dot(segment)) {
+    if (last) append_segment({});
+  } else {
+    const bool first = starts_.empty();
+    append_segment({});
+    encode_into(path_, segment, Set::path);
+    if (file_ && first && !keep_drive_ && drive_letter(std::string_view(path_).substr(1))) {
+      path_[2] = ':';
+      host_.clear();
+    }
+  }
+}
+
+void Parser::read_query_and_fragment() {
+  if (at(p_) == '?') {
+    has_query_ = true;
+    std::size_t e = p_ + 1;
+    while (e < in_.size() && in_[e] != '#') ++e;
+    encode_into(query_, std::string_view(in_).substr(p_ + 1, e - p_ - 1), special_ ? Set::special_query : Set::query);
+    p_ = e;
+  }
+  if (at(p_) == '#') {
+    has_fragment_ = true;
+    encode_into(fragment_, std::string_view(in_).substr(p_ + 1), Set::fragment);
+    p_ = in_.size();
+  }
+}
+
+std::string Parser::serialise() const {
+  std::string text = scheme_ + ':';
+  if (has_host_) {
+    text += "//";
+    if (!username_.empty() || !password_.empty()) {
+      text += username_;
+      if (!password_.empty()) text += ':' + password_;
+      text += '@';
+    }
+    text += host_;
+    if (port_) text += ':' + std::to_string(*port_);
+  } else if (!opaque_ && path_.size() >= 2 && path_[0] == '/' && path_[1] == '/') {
+    text += "/.";
+  }
+  text += path_;
+  if (has_query_) text += '?' + query_;
+  if (has_fragment_) text += '#' + fragment_;
+  return text;
+}
+
+// The parser of the input with leading and trailing C0 controls and spaces
+// stripped, and tabs and line breaks anywhere removed.
+Parser cleaned(std::string_view raw) {
   std::size_t b = 0, e = raw.size();
   while (b < e && static_cast<unsigned char>(raw[b]) <= 0x20) ++b;
   while (e > b && static_cast<unsigned char>(raw[e - 1]) <= 0x20) --e;
   std::string input;
-  for (char c : raw.substr(b, e - b))
-    if (c != '\t' && c != '\n' && c != '\r') input += c;
-
-  if (raw.empty()) throw Failure{kEmptyInput};
-  Parts u;
-  std::size_t p = 0;
-  if (input.empty() || !is_alpha(input[0])) throw Failure{kRelative};
-  while (p < input.size() && (is_alpha(input[p]) || is_digit(input[p]) || input[p] == '+' || input[p] == '-' || input[p] == '.'))
-    ++p;
-  if (p >= input.size() || input[p] != ':') throw Failure{kRelative};
-  for (std::size_t i = 0; i < p; ++i) u.scheme += lower(input[i]);
-  std::string_view rest = std::string_view(input).substr(p + 1);
-  const bool special = special_scheme(u.scheme);
-  const auto is_slash = [&](char c) { return c == '/' || (special && c == '\\'); };
-
-  // Fragment and query split off first.
-  if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos) {
-    u.has_fragment = true;
-    encode_into(u.fragment, rest.substr(hash + 1), Set::fragment);
-    rest = rest.substr(0, hash);
+  std::vector<bool> cut;
+  input.reserve(e - b);
+  cut.reserve(e - b + 1);
+  bool removed = false;
+  for (char c : raw.substr(b, e - b)) {
+    if (c == '\t' || c == '\n' || c == '\r') {
+      removed = true;
+      continue;
+    }
+    input += c;
+    cut.push_back(removed);
+    removed = false;
   }
-  std::string_view query_text;
-  bool query = false;
-  const auto split_query = [&](std::string_view& s) {
-    if (const std::size_t q = s.find('?'); q != std::string_view::npos) {
-      query = true;
-      query_text = s.substr(q + 1);
-      s = s.substr(0, q);
-    }
-  };
-
-  bool authority = false;
-  if (special && u.scheme != "file") {
-    while (!rest.empty() && is_slash(rest.front())) rest.remove_prefix(1);
-    authority = true;
-  } else if (rest.size() >= 2 && is_slash(rest[0]) && is_slash(rest[1])) {
-    rest.remove_prefix(2);
-    authority = true;
-  } else if (u.scheme == "file") {
-    authority = false;
-    u.has_host = true;  // "file:" URLs always have a (possibly empty) host
-  }
-
-  std::string_view path_text;
-  if (authority) {
-    std::size_t end = 0;
-    while (end < rest.size() && !is_slash(rest[end]) && rest[end] != '?') ++end;
-    std::string_view auth = rest.substr(0, end);
-    path_text = rest.substr(end);
-    split_query(path_text);
-    if (const std::size_t at = auth.rfind('@'); at != std::string_view::npos) {
-      const std::string_view info = auth.substr(0, at);
-      auth = auth.substr(at + 1);
-      const std::size_t colon = info.find(':');
-      encode_into(u.username, info.substr(0, colon), Set::userinfo);
-      if (colon != std::string_view::npos) encode_into(u.password, info.substr(colon + 1), Set::userinfo);
-      if (auth.empty()) throw Failure{kEmptyHost};
-    }
-    // The port follows the last colon outside brackets.
-    std::string_view host_text = auth;
-    bool in_brackets = false;
-    std::size_t colon = std::string_view::npos;
-    for (std::size_t i = 0; i < auth.size(); ++i) {
-      if (auth[i] == '[') in_brackets = true;
-      if (auth[i] == ']') in_brackets = false;
-      if (auth[i] == ':' && !in_brackets) {
-        colon = i;
-        break;
-      }
-    }
-    if (colon != std::string_view::npos) {
-      host_text = auth.substr(0, colon);
-      if (host_text.empty() && special && u.scheme != "file") throw Failure{kEmptyHost};
-      const std::string_view port = auth.substr(colon + 1);
-      if (!port.empty()) {
-        std::uint32_t n = 0;
-        for (char c : port) {
-          if (!is_digit(c)) throw Failure{kBadPort};
-          n = n * 10 + static_cast<std::uint32_t>(c - '0');
-          if (n > 65535) throw Failure{kBadPort};
-        }
-        if (host_text.empty()) throw Failure{kEmptyHost};
-        if (default_port(u.scheme) != static_cast<std::uint16_t>(n)) u.port = static_cast<std::uint16_t>(n);
-      }
-    }
-    if (host_text.empty()) {
-      if (special && u.scheme != "file") throw Failure{kEmptyHost};
-    } else {
-      u.host = parse_host(host_text, special);
-      if (u.scheme == "file" && u.host == "localhost") u.host.clear();
-    }
-    u.has_host = true;
-  } else {
-    path_text = rest;
-    split_query(path_text);
-    if (!special && (path_text.empty() || path_text.front() != '/')) u.opaque = true;
-  }
-
-  if (u.opaque) {
-    encode_into(u.path, path_text, Set::c0);
-  } else {
-    std::vector<std::string> segments;
-    if (!path_text.empty()) {
-      std::string_view s = path_text;
-      if (is_slash(s.front())) s.remove_prefix(1);
-      std::size_t start = 0;
-      for (;;) {
-        std::size_t end = start;
-        while (end < s.size() && !is_slash(s[end])) ++end;
-        const std::string_view seg = s.substr(start, end - start);
-        const bool last = end >= s.size();
-        if (double_dot(seg)) {
-          if (!segments.empty()) segments.pop_back();
-          if (last) segments.emplace_back();
-        } else if (single_dot(seg)) {
-          if (last) segments.emplace_back();
-        } else {
-          std::string enc;
-          encode_into(enc, seg, Set::path);
-          segments.push_back(std::move(enc));
-        }
-        if (last) break;
-        start = end + 1;
-      }
-    } else if (special) {
-      segments.emplace_back();
-    }
-    for (const auto& seg : segments) {
-      u.path += '/';
-      u.path += seg;
-    }
-  }
-  if (query) {
-    u.has_query = true;
-    encode_into(u.query, query_text, special ? Set::special_query : Set::query);
-  }
-  return u;
+  cut.push_back(removed);
+  return Parser(std::move(input), std::move(cut));
 }
 
 }  // namespace
 
 std::optional<Url> Url::parse(std::string_view input, std::string& error) {
   try {
-    const Parts u = parse_parts(input);
+    if (input.empty()) throw Failure{kEmptyInput};
+    Parser parser = cleaned(input);
+    parser.run();
     Url url;
-    url.text_ = u.scheme;
-    url.scheme_end_ = u.scheme.size();
-    url.text_ += ':';
-    if (u.has_host) {
-      url.text_ += "//";
-      if (!u.username.empty() || !u.password.empty()) {
-        url.text_ += u.username;
-        if (!u.password.empty()) url.text_ += ':' + u.password;
-        url.text_ += '@';
-      }
-      url.text_ += u.host;
-      if (u.port) url.text_ += ':' + std::to_string(*u.port);
-    } else if (!u.opaque && u.path.size() >= 2 && u.path[0] == '/' && u.path[1] == '/') {
-      url.text_ += "/.";
-    }
-    url.text_ += u.path;
-    if (u.has_query) url.text_ += '?' + u.query;
-    if (u.has_fragment) url.text_ += '#' + u.fragment;
-    url.host_ = u.host;
-    url.port_ = u.port;
+    url.text_ = parser.serialise();
+    url.scheme_end_ = parser.scheme_size();
+    url.host_ = parser.host();
+    url.port_ = parser.port();
     return url;
   } catch (const Failure& f) {
     error = std::string(f.text);
     return std::nullopt;
   }
 }
+
 
 namespace {
 class UrlObject final : public value::Object {

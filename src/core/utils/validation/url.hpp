@@ -2,9 +2,15 @@
 
 // Absolute URLs as pydantic's `AnyUrl` reads and writes them: the WHATWG URL
 // Standard's parser and serialiser (no base URL), with hosts of the special
-// schemes mapped by UTS 46 (non-transitional) and written in punycode.
+// schemes mapped by UTS 46 (non-transitional, joiners by their context rules,
+// labels of at most 1,000 code points) and written in punycode. Where AnyUrl
+// departs from the standard (a few "file:" paths, ".." before a drive letter,
+// a port ended by "\"), it follows AnyUrl; url.cpp lists the departures.
 //
 //   Url::parse("HTTPS://Bücher.de:443/a/../b")  ->  "https://xn--bcher-kva.de/b"
+//
+// Every text a Url writes parses again to itself. Parsing takes time linear
+// in the input's length.
 //
 // A refusal names the standard's failure as pydantic's `url_parsing` entry
 // does: "empty host", "invalid port number", "invalid IPv4 address",
