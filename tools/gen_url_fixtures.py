@@ -27,18 +27,11 @@ import os
 import random
 import sys
 
-if sys.version_info[:2] != (3, 11):
-    sys.exit(f"Python 3.11 expected, found {sys.version.split()[0]}")
-try:
-    import pydantic
-    from pydantic import AnyUrl, TypeAdapter, ValidationError
-except ImportError:
-    sys.exit("pydantic is not installed")
-if pydantic.VERSION != "2.13.4":
-    sys.exit(f"pydantic 2.13.4 expected, found {pydantic.VERSION}")
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from json_fixtures import write_fixture  # noqa: E402
+from json_fixtures import require_pydantic, write_fixture  # noqa: E402
+
+pydantic = require_pydantic()
+from pydantic import AnyUrl, TypeAdapter, ValidationError  # noqa: E402
 
 FIXTURE_SEED = 38
 FIXTURE_COUNT = 4000
