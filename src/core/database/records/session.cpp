@@ -749,6 +749,53 @@ struct Session::Impl {
     }
   }
 
+  // A persistent record of this flush whose key attributes changed, and the
+  // stored key that the flush wrote for it.
+  struct KeyMove {
+    RecordPtr record;
+    detail::StoredKey to;
+  };
+
+  // The key moves of the records this flush updated. A new key that another
+  // held record keeps (and does not leave in the same flush) is refused as
+  // SQLite refuses a duplicate key, before anything moves.
+  static std::vector<KeyMove> key_moves(Session& s) {
+    std::vector<KeyMove> moves;
+    for (const auto& r : s.touched_) {
+      if (r->status_ != RecordStatus::persistent || r->identity_.empty() || contains_ptr(s.deleting_, r.get())) continue;
+      const auto& pk = r->mapper_->primary_key();
+      if (std::none_of(pk.begin(), pk.end(), [&](const ColumnAttribute* a) { return r->changed(a->slot); })) continue;
+      detail::StoredKey to(identity_of(*r));
+      if (to == r->identity_) continue;
+      moves.push_back(KeyMove{r, std::move(to)});
+    }
+    for (const KeyMove& m : moves) {
+      const Mapper* base = &m.record->mapper_->base();
+      const RecordPtr* held = s.identity_map_.find(base, m.to);
+      if (!held || held->get() == m.record.get()) continue;
+      const Record* other = held->get();
+      if (std::any_of(moves.begin(), moves.end(), [&](const KeyMove& o) { return o.record.get() == other; })) continue;
+      std::string columns;
+      for (const ColumnAttribute* a : base->primary_key())
+        for (const ColumnRef& ref : a->columns)
+          if (ref.table == base->tables().front())
+            columns += (columns.empty() ? "" : ", ") + ref.table->name() + "." + ref.column().name;
+      throw sqlite::SqliteError(SQLITE_CONSTRAINT, "UNIQUE constraint failed: " + columns, SQLITE_CONSTRAINT_PRIMARYKEY);
+    }
+    return moves;
+  }
+
+  // Each moving record leaves its old key before any takes its new one, so
+  // that a key passed from one record to another lands where it belongs.
+  static void apply_moves(Session& s, Transaction& tx, std::vector<KeyMove>& moves) {
+    for (const KeyMove& m : moves) s.identity_map_.erase(&m.record->mapper_->base(), m.record->identity_, m.record.get());
+    for (KeyMove& m : moves) {
+      tx.moved_.emplace_back(m.record, std::move(m.record->identity_));
+      m.record->identity_ = std::move(m.to);
+      s.identity_map_.assign(m.record);
+    }
+  }
+
   static std::vector<SqlValue> identity_of(const Record& r) {
     std::vector<SqlValue> key;
     for (const auto* a : r.mapper_->primary_key()) key.push_back(bound(*r.mapper_, a->slot, r.values_[a->slot]));
@@ -918,6 +965,7 @@ struct Session::Impl {
     if (s.pending_.empty() && s.touched_.empty() && s.deleting_.empty()) return;
     autobegin(s);
     s.flushing_ = true;
+    std::vector<KeyMove> moves;
     try {
       // Loaded children of a deleted parent lose their reference to it.
       for (const auto& d : s.deleting_)
@@ -947,6 +995,7 @@ struct Session::Impl {
       for (auto it = tables.rbegin(); it != tables.rend(); ++it)
         for (auto d = s.deleting_.rbegin(); d != s.deleting_.rend(); ++d)
           if (maps_table(**d, *it)) delete_row(s, **d, **it);
+      moves = key_moves(s);
     } catch (const std::exception& e) {
       s.flushing_ = false;
       s.stack_.back()->failure_ = e.what();
@@ -958,6 +1007,7 @@ struct Session::Impl {
     }
     s.flushing_ = false;
     Transaction& tx = *s.stack_.back();
+    apply_moves(s, tx, moves);
     for (const auto& r : s.pending_) {
       r->status_ = RecordStatus::persistent;
       for (std::size_t i = 0; i < r->values_.size(); ++i)
@@ -1029,6 +1079,15 @@ struct Session::Impl {
       s.identity_map_.assign(r);
     }
     s.deleting_.clear();
+    // Records whose key this scope wrote go back under the key they had, the
+    // last move undone first.
+    for (auto m = tx.moved_.rbegin(); m != tx.moved_.rend(); ++m) {
+      Record& r = *m->first;
+      if (r.session_ != &s || r.status_ != RecordStatus::persistent) continue;
+      s.identity_map_.erase(&r.mapper_->base(), r.identity_, &r);
+      r.identity_ = m->second;
+      s.identity_map_.assign(m->first);
+    }
     std::vector<RecordPtr> to_expire;
     if (dirty_only) {
       to_expire = tx.dirty_;
@@ -1064,6 +1123,7 @@ void Transaction::commit() {
     for (auto& r : new_) parent_->new_.push_back(r);
     for (auto& r : dirty_) parent_->dirty_.push_back(r);
     for (auto& r : deleted_) parent_->deleted_.push_back(r);
+    for (auto& m : moved_) parent_->moved_.push_back(std::move(m));
   } else {
     if (s.sqlite_begun_) Session::Impl::raw(s, "COMMIT");
     s.sqlite_begun_ = false;
@@ -1074,6 +1134,7 @@ void Transaction::commit() {
   new_.clear();
   dirty_.clear();
   deleted_.clear();
+  moved_.clear();
   s.graveyard_.push_back(std::move(s.stack_.back()));
   s.stack_.pop_back();
 }
@@ -1087,6 +1148,7 @@ void Transaction::rollback() {
     for (auto& r : inner.new_) new_.push_back(r);
     for (auto& r : inner.dirty_) dirty_.push_back(r);
     for (auto& r : inner.deleted_) deleted_.push_back(r);
+    for (auto& m : inner.moved_) moved_.push_back(std::move(m));
     inner.active_ = false;
     s.graveyard_.push_back(std::move(s.stack_.back()));
     s.stack_.pop_back();

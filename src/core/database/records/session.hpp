@@ -13,14 +13,19 @@
 // relationships first, then kind rows before base rows and children before
 // parents. A relationship through an association table loads (lazily or by
 // `selectinload`) with the table joined in. An UPDATE
-// that matches no row raises StaleDataError.
+// that matches no row raises StaleDataError. A record whose primary key was
+// changed moves in the identity map when the flush has written it: the new
+// key finds it, the old one nothing, and later statements name the new key.
+// A new key that another held record has is refused as the database refuses
+// it (IntegrityError "UNIQUE constraint failed: ..."), and nothing moves.
 //
 // Transactions: the first statement opens the session's transaction
 // (`in_transaction`); SQLite's own BEGIN is sent just before the first write
 // or SAVEPOINT, so reads before it hold no read snapshot, and a savepoint
 // never stands alone as SQLite's outermost transaction (its RELEASE would
 // commit). `commit` flushes and commits; `rollback` undoes everything: the
-// records added in the undone scope leave the session and the others are
+// records added in the undone scope leave the session, a record whose key
+// was written in it goes back under its old key, and the others are
 // expired, so nothing undone is flushed again. `begin_nested` flushes, then
 // takes a SAVEPOINT whose rollback keeps the outer transaction. After a
 // failed flush only a rollback is accepted (PendingRollbackError); rolling
@@ -112,6 +117,9 @@ class Transaction {
   std::vector<RecordPtr> new_;          // inserted or added in this scope
   std::vector<RecordPtr> dirty_;        // updated in this scope
   std::vector<RecordPtr> deleted_;      // deleted in this scope
+  // Records whose changed key was written in this scope, each with the key
+  // it had before, in the order of the writes.
+  std::vector<std::pair<RecordPtr, detail::StoredKey>> moved_;
 };
 
 class Session {
@@ -203,8 +211,9 @@ class Session {
   unsigned savepoint_counter_ = 0;
   std::uint64_t order_counter_ = 0;
   // The identity map: at most one record per (base mapper, stored key), the
-  // key being the record's own `identity_`, which stays as it is while the
-  // record is held. The records lie in a dense list in the order they came
+  // key being the record's own `identity_`, which changes only where a flush
+  // writes a changed key (and a rollback undoes that), the record moving
+  // from its old key to its new one. The records lie in a dense list in the order they came
   // in; an index of 8-byte slots (the hash's high half, position in the
   // list) finds them by open addressing with linear probing from the slot
   // the high half names, so a lookup reads a small table, compares keys only
