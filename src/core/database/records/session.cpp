@@ -121,7 +121,7 @@ struct Session::Impl {
     auto it = cache.find(sql);
     if (it != cache.end()) return *it->second;  // reset after its last use
     if (cache.size() >= 128) cache.clear();
-    auto st = std::make_unique<sqlite::Statement>(*s.connection_, sql);
+    auto st = std::make_unique<sqlite::Statement>(s.connection(), sql);
     return *cache.emplace(sql, std::move(st)).first->second;
   }
 
@@ -131,17 +131,18 @@ struct Session::Impl {
   template <typename F>
   static std::int64_t run(Session& s, const std::string& sql, const std::vector<SqlValue>& params, F&& on_row,
                           std::unique_ptr<sqlite::Statement>* kept = nullptr) {
+    sqlite::Connection& connection = s.connection();
     const bool write = is_write(sql);
     if (write) ensure_begun(s);
     if (s.hooks_)
       for (const auto& h : s.hooks_->before_execute) h(sql, params);
-    if (kept && !*kept) *kept = std::make_unique<sqlite::Statement>(*s.connection_, sql);
+    if (kept && !*kept) *kept = std::make_unique<sqlite::Statement>(connection, sql);
     sqlite::Statement& st = kept ? **kept : prepared(s, sql);
     std::int64_t rowcount = -1;
     try {
       bind_all(st, params);
       while (st.step()) on_row(st);
-      if (write) rowcount = sqlite3_changes(s.connection_->handle());
+      if (write) rowcount = sqlite3_changes(connection.handle());
       st.reset();
     } catch (...) {
       st.reset();
@@ -157,7 +158,7 @@ struct Session::Impl {
   }
 
   // Transaction control the driver sends on its own (no hooks, as in Python).
-  static void raw(Session& s, const char* sql) { s.connection_->execute(sql); }
+  static void raw(Session& s, const char* sql) { s.connection().execute(sql); }
 
   static void ensure_begun(Session& s) {
     if (s.sqlite_begun_) return;
@@ -173,6 +174,7 @@ struct Session::Impl {
   }
 
   static void check_usable(const Session& s) {
+    if (!s.connection_) throw ResourceClosedError(s.released_);
     for (const auto& tx : s.stack_)
       if (tx->failure_)
         throw PendingRollbackError(
@@ -910,7 +912,7 @@ struct Session::Impl {
     }
     run(s, sql, params, [](const sqlite::Statement&) {}, t.columns().size() <= 64 ? &insert.statement : nullptr);
     if (rowid_slot) {
-      r.values_[*rowid_slot] = static_cast<std::int64_t>(sqlite3_last_insert_rowid(s.connection_->handle()));
+      r.values_[*rowid_slot] = static_cast<std::int64_t>(sqlite3_last_insert_rowid(s.connection().handle()));
       r.loaded_[*rowid_slot] = true;
     }
   }
@@ -1314,7 +1316,39 @@ Session::~Session() {
   statements_.clear();
 }
 
-sqlite::Connection& Session::connection() const { return *connection_; }
+sqlite::Connection& Session::connection() const {
+  if (!connection_) throw ResourceClosedError(released_);
+  return *connection_;
+}
+
+void Session::release(std::string reason) {
+  std::exception_ptr failure;
+  try {
+    close();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  inserts_.clear();
+  statements_.clear();
+  connection_.reset();
+  released_ = std::move(reason);
+  if (failure) std::rethrow_exception(failure);
+}
+
+void Session::rebind(Session& fresh) {
+  if (&fresh == this) return;
+  close();
+  fresh.close();
+  inserts_.clear();
+  statements_.clear();
+  fresh.inserts_.clear();
+  fresh.statements_.clear();
+  connection_ = std::move(fresh.connection_);
+  hooks_ = std::move(fresh.hooks_);
+  bind_ = fresh.bind_;
+  released_.clear();
+  fresh.released_ = "This Session's connection was handed over to another session";
+}
 
 std::unordered_map<std::string, std::unique_ptr<sqlite::Statement>>& Session::cache() { return statements_; }
 

@@ -122,7 +122,7 @@ class Transaction {
   std::vector<std::pair<RecordPtr, detail::StoredKey>> moved_;
 };
 
-class Session {
+class Session : public std::enable_shared_from_this<Session> {
  public:
   // Over a connection the caller keeps open while the session lives.
   explicit Session(sqlite::Connection& connection, std::shared_ptr<const ExecuteHooks> hooks = nullptr);
@@ -135,8 +135,20 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
+  // ResourceClosedError once released.
   sqlite::Connection& connection() const;
   const void* bind() const noexcept { return bind_; }
+  // Closes, then lets go of the connection and of every statement prepared
+  // on it, so that nothing of the session keeps the database file open.
+  // From then on every call that needs the connection raises
+  // ResourceClosedError with `reason` as its text, until `rebind`; `close`
+  // and `rollback` stay harmless.
+  void release(std::string reason);
+  bool released() const noexcept { return !connection_; }
+  // Closes, then goes on over the connection, hooks and bind of `fresh` (a
+  // session that holds nothing yet), which is left released: whoever holds
+  // this session works on the new connection from its next call.
+  void rebind(Session& fresh);
 
   // ------------------------------------------------------------------ records
   // The record of a mapper by primary key: from the identity map first, then
@@ -206,6 +218,7 @@ class Session {
   std::shared_ptr<sqlite::Connection> connection_;
   std::shared_ptr<const ExecuteHooks> hooks_;
   const void* bind_ = nullptr;
+  std::string released_;  // the text of the error a released session raises
   std::vector<std::unique_ptr<Transaction>> stack_;
   bool sqlite_begun_ = false;
   unsigned savepoint_counter_ = 0;
