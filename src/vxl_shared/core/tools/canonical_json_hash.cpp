@@ -10,8 +10,8 @@
 #include "core/utils/errors.hpp"
 #include "core/utils/pyjson.hpp"
 #include "core/utils/repr.hpp"
+#include "core/utils/text.hpp"
 #include "vxl_shared/core/measurements.hpp"
-#include "vxl_shared/core/detail/utf8_encode.hpp"
 
 namespace vxl_shared::core::tools {
 
@@ -265,7 +265,7 @@ std::string canonical_json_str(const Value& obj) { return utils::pyjson::dumps(o
 
 std::string canonical_json_bytes(const Value& obj) {
   std::string text = canonical_json_str(obj);
-  detail::check_utf8_encodable(text);
+  ::core::utils::check_utf8_encodable(text);
   return text;
 }
 
@@ -286,7 +286,7 @@ std::string canonical_measurement_json_str(const Value& obj) {
 
 std::string canonical_measurement_json_bytes(const Value& obj) {
   std::string text = canonical_measurement_json_str(obj);
-  detail::check_utf8_encodable(text);
+  ::core::utils::check_utf8_encodable(text);
   return text;
 }
 
