@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -22,6 +23,12 @@ namespace {
 
 constexpr std::size_t kInChunk = 500;  // keys per IN statement, well under SQLite's variable limit
 constexpr std::size_t kMadeAhead = 16;  // rows whose records are made before the map is asked
+
+// Sessions are numbered from 1 in the order they are made, as Python's are.
+std::uint64_t next_hash_key() noexcept {
+  static std::atomic<std::uint64_t> made{0};
+  return ++made;
+}
 
 Datum plain_datum(const SqlValue& v) {
   struct V {
@@ -751,6 +758,20 @@ struct Session::Impl {
     }
   }
 
+  // The primary-key columns of a mapper as "table.column", those of its
+  // base table where the key spans the tables of a joined kind.
+  static std::vector<std::string> key_column_names(const Mapper& m) {
+    std::vector<std::string> names;
+    const Table* base_table = m.base().tables().front();
+    for (const ColumnAttribute* a : m.primary_key()) {
+      const ColumnRef* chosen = &a->columns.front();
+      for (const ColumnRef& ref : a->columns)
+        if (ref.table == base_table) chosen = &ref;
+      names.push_back(chosen->table->name() + "." + chosen->column().name);
+    }
+    return names;
+  }
+
   // A persistent record of this flush whose key attributes changed, and the
   // stored key that the flush wrote for it.
   struct KeyMove {
@@ -778,10 +799,7 @@ struct Session::Impl {
       const Record* other = held->get();
       if (std::any_of(moves.begin(), moves.end(), [&](const KeyMove& o) { return o.record.get() == other; })) continue;
       std::string columns;
-      for (const ColumnAttribute* a : base->primary_key())
-        for (const ColumnRef& ref : a->columns)
-          if (ref.table == base->tables().front())
-            columns += (columns.empty() ? "" : ", ") + ref.table->name() + "." + ref.column().name;
+      for (const std::string& name : key_column_names(*base)) columns += (columns.empty() ? "" : ", ") + name;
       throw sqlite::SqliteError(SQLITE_CONSTRAINT, "UNIQUE constraint failed: " + columns, SQLITE_CONSTRAINT_PRIMARYKEY);
     }
     return moves;
@@ -1299,11 +1317,13 @@ void Session::IdentityMap::clear() noexcept {
 // ------------------------------------------------------------------ Session
 
 Session::Session(sqlite::Connection& connection, std::shared_ptr<const ExecuteHooks> hooks)
-    : connection_(std::shared_ptr<sqlite::Connection>(std::shared_ptr<void>(), &connection)), hooks_(std::move(hooks)) {}
+    : connection_(std::shared_ptr<sqlite::Connection>(std::shared_ptr<void>(), &connection)),
+      hooks_(std::move(hooks)),
+      hash_key_(next_hash_key()) {}
 
 Session::Session(std::shared_ptr<sqlite::Connection> connection, std::shared_ptr<const ExecuteHooks> hooks,
                  const void* bind)
-    : connection_(std::move(connection)), hooks_(std::move(hooks)), bind_(bind) {
+    : connection_(std::move(connection)), hooks_(std::move(hooks)), bind_(bind), hash_key_(next_hash_key()) {
   if (!connection_) throw InvalidRequestError("A session needs a connection");
 }
 
@@ -1367,9 +1387,13 @@ void Session::touch(Record& record) {
 RecordPtr Session::get(const Mapper& mapper, const std::vector<Datum>& key) {
   Impl::check_usable(*this);
   const auto& pk = mapper.primary_key();
-  if (key.size() != pk.size())
-    throw InvalidRequestError("Incorrect number of values in identifier formed from argument to get(); Primary key "
-                              "columns are " + std::to_string(pk.size()));
+  if (key.size() != pk.size()) {
+    std::string columns;
+    for (const std::string& name : Impl::key_column_names(mapper)) columns += (columns.empty() ? "'" : ",'") + name + "'";
+    throw InvalidRequestError(
+        "Incorrect number of values in identifier to formulate primary key for session.get(); primary key columns "
+        "are " + columns);
+  }
   std::vector<SqlValue> stored;
   for (std::size_t i = 0; i < key.size(); ++i) stored.push_back(Impl::bound(mapper, pk[i]->slot, key[i]));
   if (const RecordPtr* held = identity_map_.find(&mapper.base(), detail::StoredKey(stored))) return (*held)->mapper().isa(mapper) ? *held : nullptr;
@@ -1383,7 +1407,9 @@ void Session::add(const RecordPtr& record) {
   if (!record) throw utils::TypeError("None is not a record");
   if (record->session_ == this) return;
   if (record->session_)
-    throw InvalidRequestError("Object '" + record->instance_str() + "' is already attached to another session");
+    throw InvalidRequestError("Object '" + record->instance_str() + "' is already attached to session '" +
+                              std::to_string(record->session_->hash_key_) + "' (this is '" + std::to_string(hash_key_) +
+                              "')");
   if (!record->identity_.empty() && record->status_ != RecordStatus::transient) {
     if (!identity_map_.insert(record))
       throw InvalidRequestError("Can't attach instance " + record->instance_str() +

@@ -138,6 +138,8 @@ class Session : public std::enable_shared_from_this<Session> {
   // ResourceClosedError once released.
   sqlite::Connection& connection() const;
   const void* bind() const noexcept { return bind_; }
+  // The session's number, from 1 in the order sessions are made.
+  std::uint64_t hash_key() const noexcept { return hash_key_; }
   // Closes, then lets go of the connection and of every statement prepared
   // on it, so that nothing of the session keeps the database file open.
   // From then on every call that needs the connection raises
@@ -218,6 +220,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::shared_ptr<sqlite::Connection> connection_;
   std::shared_ptr<const ExecuteHooks> hooks_;
   const void* bind_ = nullptr;
+  std::uint64_t hash_key_ = 0;
   std::string released_;  // the text of the error a released session raises
   std::vector<std::unique_ptr<Transaction>> stack_;
   bool sqlite_begun_ = false;

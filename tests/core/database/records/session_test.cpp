@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -923,4 +924,44 @@ TEST_F(KeyedRows, AKeyAnotherHeldRecordHasIsRefusedAndNothingMoves) {
   EXPECT_EQ(s->get(keyed(), id(1)), two);
   EXPECT_EQ(s->get(keyed(), id(2)), nullptr);
   EXPECT_EQ(ids(), (std::vector<std::optional<std::string>>{"1", "3"}));
+}
+
+// The layer's texts as SQLAlchemy 2 and Python word them: a key of the wrong
+// length, a name an instance does not have (the class's own lookup keeps its
+// words), and a record that another session holds, with both sessions'
+// numbers.
+TEST_F(KeyedRows, RefusalsNameWhatTheyRefuse) {
+  auto s = session();
+  auto other = session();
+  const auto r = s->get(keyed(), id(1));
+  ASSERT_NE(r, nullptr);
+  struct Case {
+    std::function<void()> run;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {[&] { s->get(keyed(), std::vector<Datum>{id(1), id(2)}); },
+       "Incorrect number of values in identifier to formulate primary key for session.get(); primary key columns are "
+       "'t.id'"},
+      {[&] { s->get(setting(), std::vector<Datum>{std::string("a")}); },
+       "Incorrect number of values in identifier to formulate primary key for session.get(); primary key columns are "
+       "'setting.scope','setting.position'"},
+      {[&] { r->get("nope"); }, "'T' object has no attribute 'nope'"},
+      {[&] { r->set("nope", id(1)); }, "'T' object has no attribute 'nope'"},
+      {[&] { r->peek("nope"); }, "'T' object has no attribute 'nope'"},
+      {[&] { keyed().attribute("nope"); }, "type object 'T' has no attribute 'nope'"},
+      {[&] { other->add(r); },
+       "Object '" + r->instance_str() + "' is already attached to session '" + std::to_string(s->hash_key()) +
+           "' (this is '" + std::to_string(other->hash_key()) + "')"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    try {
+      c.run();
+      ADD_FAILURE() << "nothing raised";
+    } catch (const core::utils::Error& e) {
+      EXPECT_EQ(e.message(), c.message);
+    }
+  }
+  EXPECT_LT(s->hash_key(), other->hash_key());
 }
