@@ -6,22 +6,27 @@
                                          in IN.json and prints them
 
 Each case holds `rows` (a list of rows, each a list of [key, value] pairs)
-and the expected `csv` (the bytes csv.DictWriter writes with its defaults to
-a file opened with newline="", as text) and `json` (json.dump(rows, f,
-indent=2, ensure_ascii=False) before newline translation), or the error
-`csv_error` / `json_error` as "Type: message". Values JSON cannot hold are
-tagged: {"nan": 1}, {"inf": -1}, {"bytes": "<hex>"}, {"dict": [[k, v], ...]},
-{"list": [...]}, {"tuple": [...]}, {"utc": [y, m, d, H, M, S]},
-{"time": [H, M, S]}. A failed export also gives what was written before the
-error (`csv_partial`, `json_partial`).
+and the expected `csv` (the text csv.DictWriter writes with its defaults to
+a UTF-8 file opened with newline="") and `json` (what json.dump(rows, f,
+indent=2, ensure_ascii=False) writes to a UTF-8 file, without newline
+translation), or the error `csv_error` / `json_error` as "Type: message".
+Values JSON cannot hold are tagged: {"nan": 1}, {"inf": -1}, {"bytes":
+"<hex>"}, {"dict": [[k, v], ...]}, {"list": [...]}, {"tuple": [...]},
+{"utc": [y, m, d, H, M, S]}, {"time": [H, M, S]}, {"uuid": "<text>"},
+{"decimal": "<text>"}. A failed export also gives what the file holds after
+the error (`csv_partial`, `json_partial`): a text the file cannot encode (a
+lone surrogate) ends it before the write that carried it.
 """
 
 import base64
 import csv
 import datetime
-import io
+import decimal
 import json
+import os
 import sys
+import tempfile
+import uuid
 
 from json_fixtures import output_path, require_python, write_fixture
 
@@ -48,6 +53,10 @@ def decode(v):
             return datetime.time(*v["time"])
         if "utc" in v:
             return datetime.datetime(*v["utc"], tzinfo=datetime.timezone.utc)
+        if "uuid" in v:
+            return uuid.UUID(v["uuid"])
+        if "decimal" in v:
+            return decimal.Decimal(v["decimal"])
     return v
 
 
@@ -57,6 +66,8 @@ def to_jsonable(obj):
         return obj.isoformat()
     if isinstance(obj, bytes):
         return base64.b64encode(obj).decode("ascii")
+    if isinstance(obj, uuid.UUID):
+        return str(obj)
     raise TypeError(f"Object of type {type(obj).__name__} is not JSON serializable")
 
 
@@ -66,26 +77,34 @@ def json_safe(v):
     return v
 
 
+def read_back(path):
+    with open(path, encoding="utf-8", newline="") as f:
+        return f.read()
+
+
 def outputs(case):
     rows = [{k: decode(v) for k, v in row} for row in case["rows"]]
     out = {}
-    buf = io.StringIO(newline="")
-    try:
-        writer = csv.DictWriter(buf, fieldnames=list(rows[0].keys()))
-        writer.writeheader()
-        safe = [{k: json_safe(v) for k, v in r.items()} for r in rows]
-        writer.writerows(safe)
-        out["csv"] = buf.getvalue()
-    except Exception as e:  # noqa: BLE001
-        out["csv_error"] = f"{type(e).__name__}: {e}"
-        out["csv_partial"] = buf.getvalue()
-    jbuf = io.StringIO()
-    try:
-        json.dump(rows, jbuf, indent=2, ensure_ascii=False, default=to_jsonable)
-        out["json"] = jbuf.getvalue()
-    except Exception as e:  # noqa: BLE001
-        out["json_error"] = f"{type(e).__name__}: {e}"
-        out["json_partial"] = jbuf.getvalue()
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "rows.csv")
+        try:
+            with open(path, "w", newline="", encoding="utf-8") as f:
+                writer = csv.DictWriter(f, fieldnames=list(rows[0].keys()))
+                writer.writeheader()
+                safe = [{k: json_safe(v) for k, v in r.items()} for r in rows]
+                writer.writerows(safe)
+            out["csv"] = read_back(path)
+        except Exception as e:  # noqa: BLE001
+            out["csv_error"] = f"{type(e).__name__}: {e}"
+            out["csv_partial"] = read_back(path)
+        path = os.path.join(folder, "rows.json")
+        try:
+            with open(path, "w", newline="\n", encoding="utf-8") as f:
+                json.dump(rows, f, indent=2, ensure_ascii=False, default=to_jsonable)
+            out["json"] = read_back(path)
+        except Exception as e:  # noqa: BLE001
+            out["json_error"] = f"{type(e).__name__}: {e}"
+            out["json_partial"] = read_back(path)
     return out
 
 
@@ -109,6 +128,14 @@ CASES = [
     ("date_in_mapping", [[["m", {"dict": [["when", {"utc": [2024, 1, 2, 3, 4, 5]}]]}]]]),
     ("time_refused", [[["a", 1], ["t", {"list": [2, {"time": [1, 2, 3]}]}]]]),
     ("quote_in_key", [[['a"b', 1], ["c,d", 2]]]),
+    ("surrogate_in_value", [[["id", 1], ["s", "ok"]], [["id", 2], ["s", "a\udc80b"]], [["id", 3], ["s", "c"]]]),
+    ("surrogate_run_quoted", [[["n", 1], ["s", 'x,"\udc80\udc81']]]),
+    ("surrogate_after_wide", [[["s", "\U0001F600\u00e9\t\udc80"]]]),
+    ("surrogate_in_key", [[["k\udc80", 1]]]),
+    ("refusal_before_surrogate", [[["a", "\udc80"]], [["a", {"list": [{"time": [1, 2, 3]}]}]]]),
+    ("unconvertible_in_row_order", [[["p", 1], ["q", 2]],
+                                    [["q", {"list": [{"uuid": "0190a1b2-c3d4-7e5f-8a6b-7c8d9e0f1a2b"}]}],
+                                     ["p", {"list": [{"decimal": "1.5"}]}]]]),
 ]
 
 

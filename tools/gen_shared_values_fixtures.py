@@ -411,6 +411,10 @@ def as_record_dict(obj):
 
 
 def key_text(k):
+    # A member of a text or integer enumeration gives its value's text, also
+    # where str() would give "M.shaft" (a str-mixin member).
+    if isinstance(k, enum.Enum) and isinstance(k, (str, int)):
+        return str(k.value)
     return str(k)
 
 

@@ -21,7 +21,12 @@
 //
 // Closing releases every SQLite handle of the workspace (the session's
 // statements and connection, then the engine's pool), so the working copy
-// can be deleted on Windows. A workspace and its session serve one thread
+// can be deleted on Windows, and changes no field: the session stays, and a
+// call through it (a service's included) raises the record layer's
+// ResourceClosedError "This Session's connection is closed: workspace
+// '<work_path>' was closed" (or "discarded") and opens no file. A switch
+// keeps the session object and hands it the new working copy's connection,
+// so whoever holds it works on the new master from the next call. A workspace and its session serve one thread
 // at a time. Errors: SQLite's (sqlite::SqliteError), the OSError kinds, and
 // whatever the caller's engine factory throws.
 
@@ -83,7 +88,8 @@ struct Workspace {
   std::shared_ptr<const EngineFactory> engine_factory;
   engine::Engine engine;
   SessionMaker session_maker;
-  // The one session of the workspace; empty once the workspace is closed.
+  // The one session of the workspace; released (not emptied) once the
+  // workspace is closed, and the same object after a switch.
   std::shared_ptr<records::Session> session;
   std::shared_ptr<WorkingCopyTracker> change_tracker = std::make_shared<WorkingCopyTracker>();
 

@@ -141,15 +141,19 @@ void save_workspace(Workspace& ws) {
   ws.change_tracker->mark_synced();
 }
 
-void close_workspace(Workspace& ws) {
+namespace {
+
+// Closes the session and lets go of its statements and connection, so that
+// the engine can close them; the session stays the workspace's, and a call
+// through it (a service's included) raises ResourceClosedError naming the
+// workspace instead of opening the file again.
+void close_as(Workspace& ws, const char* what) {
   if (ws.session) {
     try {
-      ws.session->close();
+      ws.session->release("This Session's connection is closed: workspace '" + ws.work_path + "' was " + what);
     } catch (const std::exception&) {
       module_logger().exception("Failed to close workspace session during close");
     }
-    // Its statements and connection go back now, so the engine can close them.
-    ws.session.reset();
   }
   try {
     ws.engine.dispose();
@@ -158,8 +162,12 @@ void close_workspace(Workspace& ws) {
   }
 }
 
+}  // namespace
+
+void close_workspace(Workspace& ws) { close_as(ws, "closed"); }
+
 void discard_workspace(Workspace& ws) {
-  close_workspace(ws);
+  close_as(ws, "discarded");
   if (!ws.work_path.empty() && fs::lstat_if_exists(ws.work_path)) detail::_unlink_with_retries(ws.work_path);
 }
 
@@ -171,7 +179,10 @@ void switch_workspace_master(Workspace& ws, const std::string& new_master_path) 
   ws.work_path = std::move(reopened.work_path);
   ws.engine = std::move(reopened.engine);
   ws.session_maker = std::move(reopened.session_maker);
-  ws.session = std::move(reopened.session);
+  // The same session goes on over the new working copy, so that whoever
+  // holds it (a service bound to the workspace) follows the switch.
+  if (ws.session && reopened.session) ws.session->rebind(*reopened.session);
+  else ws.session = std::move(reopened.session);
   ws.change_tracker = std::move(reopened.change_tracker);
 }
 

@@ -22,6 +22,9 @@ void rename_no_replace(const std::string& from, const std::string& to);
 
 // Renames `from` to `to`, replacing a file at `to` atomically (rename(2);
 // MoveFileExW with MOVEFILE_REPLACE_EXISTING).
+//
+// A failed rename of either kind names both paths, as Python's os.rename
+// does: filename `from`, filename2 `to`, and the text ends ": <from> -> <to>".
 void rename_replace(const std::string& from, const std::string& to);
 
 // Copies the bytes of the regular file `from` into a new file `to` (created

@@ -12,43 +12,48 @@ namespace {
 
 std::string os_error_text(int errno_value, const std::optional<unsigned long>& winerror,
                           const std::string& system_message,
-                          const std::optional<std::string>& filename) {
+                          const std::optional<std::string>& filename,
+                          const std::optional<std::string>& filename2) {
   std::string text = winerror ? "[WinError " + std::to_string(*winerror) + "] "
                               : "[Errno " + std::to_string(errno_value) + "] ";
   text += system_message;
   if (filename) text += ": " + *filename;
+  if (filename && filename2) text += " -> " + *filename2;
   return text;
 }
 
 template <typename E>
-[[noreturn]] void throw_kind(int errno_value, std::optional<unsigned long> winerror,
-                             std::string message, std::optional<std::string> filename) {
-  throw E(errno_value, winerror, std::move(message), std::move(filename));
+[[noreturn]] void throw_kind(int errno_value, std::optional<unsigned long> winerror, std::string message,
+                             std::optional<std::string> filename, std::optional<std::string> filename2) {
+  throw E(errno_value, winerror, std::move(message), std::move(filename), std::move(filename2));
 }
 
-[[noreturn]] void throw_by_kind(int errno_value, std::optional<unsigned long> winerror,
-                                std::string message, std::optional<std::string> filename) {
+[[noreturn]] void throw_by_kind(int errno_value, std::optional<unsigned long> winerror, std::string message,
+                                std::optional<std::string> filename, std::optional<std::string> filename2) {
   switch (errno_value) {
     case ENOENT:
-      throw_kind<FileNotFoundError>(errno_value, winerror, std::move(message), std::move(filename));
+      throw_kind<FileNotFoundError>(errno_value, winerror, std::move(message), std::move(filename),
+                                    std::move(filename2));
     case EACCES:
     case EPERM:
-      throw_kind<PermissionError>(errno_value, winerror, std::move(message), std::move(filename));
+      throw_kind<PermissionError>(errno_value, winerror, std::move(message), std::move(filename), std::move(filename2));
     case EEXIST:
-      throw_kind<FileExistsError>(errno_value, winerror, std::move(message), std::move(filename));
+      throw_kind<FileExistsError>(errno_value, winerror, std::move(message), std::move(filename), std::move(filename2));
     default:
-      throw_kind<OSError>(errno_value, winerror, std::move(message), std::move(filename));
+      throw_kind<OSError>(errno_value, winerror, std::move(message), std::move(filename), std::move(filename2));
   }
 }
 
 }  // namespace
 
 OSError::OSError(int errno_value, std::optional<unsigned long> winerror,
-                 std::string system_message, std::optional<std::string> filename)
-    : Error(os_error_text(errno_value, winerror, system_message, filename)),
+                 std::string system_message, std::optional<std::string> filename,
+                 std::optional<std::string> filename2)
+    : Error(os_error_text(errno_value, winerror, system_message, filename, filename2)),
       errno_(errno_value),
       winerror_(winerror),
-      filename_(std::move(filename)) {}
+      filename_(std::move(filename)),
+      filename2_(std::move(filename2)) {}
 
 // CPython's table (PC/errmap.h) from Windows error codes to errno values.
 int winerror_to_errno(unsigned long winerror) noexcept {
@@ -121,14 +126,14 @@ const char* os_error_kind(int errno_value) noexcept {
   }
 }
 
-void throw_errno(int errno_value, std::optional<std::string> filename) {
-  throw_by_kind(errno_value, std::nullopt, platform::errno_message(errno_value),
-                std::move(filename));
+void throw_errno(int errno_value, std::optional<std::string> filename, std::optional<std::string> filename2) {
+  throw_by_kind(errno_value, std::nullopt, platform::errno_message(errno_value), std::move(filename),
+                std::move(filename2));
 }
 
-void throw_winerror(unsigned long winerror, std::optional<std::string> filename) {
-  throw_by_kind(winerror_to_errno(winerror), winerror, platform::winerror_message(winerror),
-                std::move(filename));
+void throw_winerror(unsigned long winerror, std::optional<std::string> filename, std::optional<std::string> filename2) {
+  throw_by_kind(winerror_to_errno(winerror), winerror, platform::winerror_message(winerror), std::move(filename),
+                std::move(filename2));
 }
 
 void throw_os_error_kind(std::string_view kind, std::string text) {

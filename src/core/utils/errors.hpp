@@ -62,12 +62,13 @@ VXL_DEFINE_ERROR(AssertionError, Error);
 
 // Operating-system errors, with the four kind names of the system's texts.
 // The text is "[WinError n] <message>" or "[Errno n] <strerror>", then ": " and
-// the path as it is, when there is one.
+// the path as it is, when there is one, and " -> " and the second path of a
+// two-path call (a rename), as Python adds it.
 class OSError : public Error {
  public:
   // `code` is the Windows error code when `is_winerror`, otherwise an errno value.
   OSError(int errno_value, std::optional<unsigned long> winerror, std::string system_message,
-          std::optional<std::string> filename = std::nullopt);
+          std::optional<std::string> filename = std::nullopt, std::optional<std::string> filename2 = std::nullopt);
   // An error of a recorded or synthetic kind, with a text of its own.
   explicit OSError(std::string text) : Error(std::move(text)) {}
   const char* type_name() const noexcept override { return "OSError"; }
@@ -75,11 +76,13 @@ class OSError : public Error {
   int errno_value() const noexcept { return errno_; }
   std::optional<unsigned long> winerror() const noexcept { return winerror_; }
   const std::optional<std::string>& filename() const noexcept { return filename_; }
+  const std::optional<std::string>& filename2() const noexcept { return filename2_; }
 
  private:
   int errno_ = 0;
   std::optional<unsigned long> winerror_;
   std::optional<std::string> filename_;
+  std::optional<std::string> filename2_;
 };
 
 #define VXL_DEFINE_OS_ERROR(Name)                                         \
@@ -99,11 +102,12 @@ int winerror_to_errno(unsigned long winerror) noexcept;
 const char* os_error_kind(int errno_value) noexcept;
 
 // Throws the OSError of the right kind for an errno value.
-[[noreturn]] void throw_errno(int errno_value, std::optional<std::string> filename = std::nullopt);
+[[noreturn]] void throw_errno(int errno_value, std::optional<std::string> filename = std::nullopt,
+                              std::optional<std::string> filename2 = std::nullopt);
 // Throws the OSError of the right kind for a Windows error code, with the
 // system's message for it.
-[[noreturn]] void throw_winerror(unsigned long winerror,
-                                 std::optional<std::string> filename = std::nullopt);
+[[noreturn]] void throw_winerror(unsigned long winerror, std::optional<std::string> filename = std::nullopt,
+                                 std::optional<std::string> filename2 = std::nullopt);
 // Throws an OSError whose kind is named (one of the four) and whose text is given.
 [[noreturn]] void throw_os_error_kind(std::string_view kind, std::string text);
 

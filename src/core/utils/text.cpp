@@ -1,5 +1,9 @@
 #include "core/utils/text.hpp"
 
+#include <cstdio>
+
+#include "core/utils/errors.hpp"
+
 namespace core::utils {
 
 namespace {
@@ -170,6 +174,35 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
   }
   out.append(text.substr(pos));
   return out;
+}
+
+void check_utf8_encodable(std::string_view text) {
+  if (is_valid_utf8(text)) return;
+  std::size_t i = 0;
+  std::size_t position = 0;
+  while (i < text.size()) {
+    char32_t cp = next_code_point(text, i);
+    if (cp >= 0xD800 && cp <= 0xDFFF) {
+      char escaped[16];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(cp));
+      std::size_t end = position + 1;
+      std::size_t j = i;
+      while (j < text.size()) {
+        std::size_t k = j;
+        const char32_t next = next_code_point(text, k);
+        if (next < 0xD800 || next > 0xDFFF) break;
+        j = k;
+        ++end;
+      }
+      std::string message = "'utf-8' codec can't encode ";
+      if (end == position + 1)
+        message += "character '" + std::string(escaped) + "' in position " + std::to_string(position);
+      else
+        message += "characters in position " + std::to_string(position) + "-" + std::to_string(end - 1);
+      throw UnicodeEncodeError(message + ": surrogates not allowed");
+    }
+    ++position;
+  }
 }
 
 }  // namespace core::utils

@@ -33,6 +33,12 @@ std::string from_utf16(std::u16string_view text);
 
 // True when the text is strict UTF-8 (no surrogates, no invalid bytes).
 bool is_valid_utf8(std::string_view text) noexcept;
+// Python's str.encode("utf-8") refusal, where `text` cannot be encoded:
+// UnicodeEncodeError "'utf-8' codec can't encode character '\udc80' in
+// position 3: surrogates not allowed" (positions in code points; a run of
+// lone surrogates is reported as "characters in position 3-4"). Bytes that
+// are not UTF-8 count as Python's surrogate escapes of those bytes.
+void check_utf8_encodable(std::string_view text);
 
 bool starts_with(std::string_view text, std::string_view prefix) noexcept;
 bool ends_with(std::string_view text, std::string_view suffix) noexcept;

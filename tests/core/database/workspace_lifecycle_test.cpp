@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/database/engine.hpp"
+#include "core/database/records/errors.hpp"
 #include "core/database/sqlite.hpp"
 #include "core/database/workspace.hpp"
 #include "core/platform/file_lock.hpp"
@@ -63,8 +64,12 @@ TEST_F(WorkspaceFiles, Lifecycle) {
   w.mark_change();
 
   // Close and open: the working copy is reused and reported.
+  // Closing changes no field: the session stays, and refuses every call.
+  const ws::Workspace before_close = w;
   ws::close_workspace(w);
-  EXPECT_EQ(w.session, nullptr);
+  EXPECT_EQ(w, before_close);
+  EXPECT_TRUE(w.session->released());
+  EXPECT_THROW(w.session->execute_text("SELECT 1"), rec::ResourceClosedError);
   ws::Workspace reused = open(master_);
   EXPECT_TRUE(reused.has_unsaved_changes());
   reused.mark_change_undone();

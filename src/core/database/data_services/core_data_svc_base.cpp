@@ -43,6 +43,7 @@ void TxGuard::enter(const Block& block) {
 CoreDataSvcBase::CoreDataSvcBase(records::Session& session_, std::string class_name, const Options& options)
     : session(&session_),
       logger(options.logger),
+      session_owner_(session_.weak_from_this().lock()),
       class_name_(std::move(class_name)),
       _soft_delete_col(options.soft_delete_column),
       _sql_logging_policy(options.sql_logging_policy ? *options.sql_logging_policy : SqlLoggingPolicy::default_()) {

@@ -4,7 +4,11 @@
 // data services." The read and write services derive from it.
 //
 // It works on one record-layer session that the caller supplies and closes it
-// only in `close`. Transactions:
+// only in `close`. A session owned by shared pointers (a workspace's) is kept
+// alive by the service as one of its owners, so the service outlives the
+// workspace record safely; a closed workspace's session refuses every call
+// (ResourceClosedError), and after a switch the same session serves the new
+// master. A session the caller owns otherwise must outlive the service. Transactions:
 // - `uow()`: a strict unit of work. It refuses (RuntimeError, logged at ERROR
 //   first, then "db.tx.rollback" and a rollback of the open transaction) when
 //   a transaction is already open on the session, also one that a read began
@@ -35,6 +39,7 @@
 // time. Errors of the session pass through unchanged.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,6 +126,7 @@ class CoreDataSvcBase {
   void run_savepoint(const Block& block);
   void event(std::string_view name) const;
 
+  std::shared_ptr<records::Session> session_owner_;  // none for a session the caller owns alone
   std::string class_name_;
   std::optional<std::string> _soft_delete_col;
   SqlLoggingPolicy _sql_logging_policy;

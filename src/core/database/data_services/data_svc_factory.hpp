@@ -6,7 +6,10 @@
 // creator returns; nothing is cached and nothing is checked. An error of the
 // creator reaches the caller unchanged and the factory stays usable. The
 // factory never opens, saves, closes or discards the workspace; the
-// workspace must outlive it. One thread at a time, as the workspace.
+// workspace must outlive it. A service made from the workspace's session
+// keeps that session alive, follows a switch of master and refuses every
+// call once the workspace is closed or discarded. One thread at a time, as
+// the workspace.
 
 #include <functional>
 #include <utility>

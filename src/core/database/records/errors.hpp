@@ -19,6 +19,8 @@ VXL_DEFINE_ERROR(InvalidRequestError, RecordLayerError);
 VXL_DEFINE_ERROR(PendingRollbackError, InvalidRequestError);
 // An attribute of a record without a session cannot be loaded.
 VXL_DEFINE_ERROR(DetachedInstanceError, InvalidRequestError);
+// A session that has let go of its connection (its workspace was closed).
+VXL_DEFINE_ERROR(ResourceClosedError, InvalidRequestError);
 // An UPDATE matched no row; an expired record whose row is gone.
 VXL_DEFINE_ERROR(StaleDataError, RecordLayerError);
 VXL_DEFINE_ERROR(ObjectDeletedError, InvalidRequestError);

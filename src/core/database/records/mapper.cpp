@@ -520,6 +520,21 @@ std::string Record::instance_str() const {
   return "<" + class_name() + " at " + buf + ">";
 }
 
+namespace {
+
+// Python's words for a name that an instance does not have.
+utils::AttributeError no_instance_attribute(const Mapper& m, std::string_view key) {
+  return utils::AttributeError("'" + m.class_name() + "' object has no attribute '" + std::string(key) + "'");
+}
+
+// A column attribute of an instance by name.
+const ColumnAttribute& instance_attribute(const Mapper& m, std::string_view key) {
+  if (const auto* a = m.find_attribute(key)) return *a;
+  throw no_instance_attribute(m, key);
+}
+
+}  // namespace
+
 void Record::assign_keywords(std::vector<std::pair<std::string, Datum>> keywords) {
   for (auto& [key, value] : keywords) {
     if (!mapper_->find_attribute(key)) {
@@ -532,12 +547,12 @@ void Record::assign_keywords(std::vector<std::pair<std::string, Datum>> keywords
 }
 
 const Datum* Record::peek(std::string_view key) const {
-  const auto& a = mapper_->attribute(key);
+  const auto& a = instance_attribute(*mapper_, key);
   return loaded_[a.slot] ? &values_[a.slot] : nullptr;
 }
 
 const Datum& Record::get(std::string_view key) {
-  const auto& a = mapper_->attribute(key);
+  const auto& a = instance_attribute(*mapper_, key);
   if (!loaded_[a.slot]) {
     if (status_ == RecordStatus::persistent && session_) {
       session_->load_unloaded(*this);
@@ -551,7 +566,7 @@ const Datum& Record::get(std::string_view key) {
 }
 
 void Record::set(std::string_view key, Datum value) {
-  const auto& a = mapper_->attribute(key);
+  const auto& a = instance_attribute(*mapper_, key);
   if (const auto* hook = mapper_->assignment_hook(key)) value = (*hook)(*this, key, std::move(value));
   if (status_ == RecordStatus::persistent || !identity_.empty()) save_original(a.slot);
   values_[a.slot] = std::move(value);
@@ -690,7 +705,7 @@ RecordPtr value_record(const utils::value::Value& v, const Relationship& rel) {
 utils::value::Value Record::read(std::string_view key) {
   if (mapper_->find_attribute(key)) return to_value(get(key));
   const Relationship* rel = mapper_->find_relationship(key);
-  if (!rel) throw utils::AttributeError("'" + class_name() + "' object has no attribute '" + std::string(key) + "'");
+  if (!rel) throw no_instance_attribute(*mapper_, key);
   if (!rel->uselist) return record_value(get_one(key));
   std::vector<utils::value::Value> items;
   for (const auto& r : get_many(key)) items.push_back(record_value(r));
@@ -700,7 +715,7 @@ utils::value::Value Record::read(std::string_view key) {
 void Record::write(std::string_view key, const utils::value::Value& value) {
   if (mapper_->find_attribute(key)) return set(key, from_value(value));
   const Relationship* rel = mapper_->find_relationship(key);
-  if (!rel) throw utils::AttributeError("'" + class_name() + "' object has no attribute '" + std::string(key) + "'");
+  if (!rel) throw no_instance_attribute(*mapper_, key);
   if (!rel->uselist) return set_one(key, value_record(value, *rel));
   if (!value.is_list() && !value.is_tuple())
     throw utils::TypeError("Incompatible collection type: " + value.type_name() + " is not list-like");

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -22,6 +23,12 @@ namespace {
 
 constexpr std::size_t kInChunk = 500;  // keys per IN statement, well under SQLite's variable limit
 constexpr std::size_t kMadeAhead = 16;  // rows whose records are made before the map is asked
+
+// Sessions are numbered from 1 in the order they are made, as Python's are.
+std::uint64_t next_hash_key() noexcept {
+  static std::atomic<std::uint64_t> made{0};
+  return ++made;
+}
 
 Datum plain_datum(const SqlValue& v) {
   struct V {
@@ -121,7 +128,7 @@ struct Session::Impl {
     auto it = cache.find(sql);
     if (it != cache.end()) return *it->second;  // reset after its last use
     if (cache.size() >= 128) cache.clear();
-    auto st = std::make_unique<sqlite::Statement>(*s.connection_, sql);
+    auto st = std::make_unique<sqlite::Statement>(s.connection(), sql);
     return *cache.emplace(sql, std::move(st)).first->second;
   }
 
@@ -131,17 +138,18 @@ struct Session::Impl {
   template <typename F>
   static std::int64_t run(Session& s, const std::string& sql, const std::vector<SqlValue>& params, F&& on_row,
                           std::unique_ptr<sqlite::Statement>* kept = nullptr) {
+    sqlite::Connection& connection = s.connection();
     const bool write = is_write(sql);
     if (write) ensure_begun(s);
     if (s.hooks_)
       for (const auto& h : s.hooks_->before_execute) h(sql, params);
-    if (kept && !*kept) *kept = std::make_unique<sqlite::Statement>(*s.connection_, sql);
+    if (kept && !*kept) *kept = std::make_unique<sqlite::Statement>(connection, sql);
     sqlite::Statement& st = kept ? **kept : prepared(s, sql);
     std::int64_t rowcount = -1;
     try {
       bind_all(st, params);
       while (st.step()) on_row(st);
-      if (write) rowcount = sqlite3_changes(s.connection_->handle());
+      if (write) rowcount = sqlite3_changes(connection.handle());
       st.reset();
     } catch (...) {
       st.reset();
@@ -157,7 +165,7 @@ struct Session::Impl {
   }
 
   // Transaction control the driver sends on its own (no hooks, as in Python).
-  static void raw(Session& s, const char* sql) { s.connection_->execute(sql); }
+  static void raw(Session& s, const char* sql) { s.connection().execute(sql); }
 
   static void ensure_begun(Session& s) {
     if (s.sqlite_begun_) return;
@@ -173,6 +181,7 @@ struct Session::Impl {
   }
 
   static void check_usable(const Session& s) {
+    if (!s.connection_) throw ResourceClosedError(s.released_);
     for (const auto& tx : s.stack_)
       if (tx->failure_)
         throw PendingRollbackError(
@@ -749,6 +758,64 @@ struct Session::Impl {
     }
   }
 
+  // The primary-key columns of a mapper as "table.column", those of its
+  // base table where the key spans the tables of a joined kind.
+  static std::vector<std::string> key_column_names(const Mapper& m) {
+    std::vector<std::string> names;
+    const Table* base_table = m.base().tables().front();
+    for (const ColumnAttribute* a : m.primary_key()) {
+      const ColumnRef* chosen = &a->columns.front();
+      for (const ColumnRef& ref : a->columns)
+        if (ref.table == base_table) chosen = &ref;
+      names.push_back(chosen->table->name() + "." + chosen->column().name);
+    }
+    return names;
+  }
+
+  // A persistent record of this flush whose key attributes changed, and the
+  // stored key that the flush wrote for it.
+  struct KeyMove {
+    RecordPtr record;
+    detail::StoredKey to;
+  };
+
+  // The key moves of the records this flush updated. A new key that another
+  // held record keeps (and does not leave in the same flush) is refused as
+  // SQLite refuses a duplicate key, before anything moves.
+  static std::vector<KeyMove> key_moves(Session& s) {
+    std::vector<KeyMove> moves;
+    for (const auto& r : s.touched_) {
+      if (r->status_ != RecordStatus::persistent || r->identity_.empty() || contains_ptr(s.deleting_, r.get())) continue;
+      const auto& pk = r->mapper_->primary_key();
+      if (std::none_of(pk.begin(), pk.end(), [&](const ColumnAttribute* a) { return r->changed(a->slot); })) continue;
+      detail::StoredKey to(identity_of(*r));
+      if (to == r->identity_) continue;
+      moves.push_back(KeyMove{r, std::move(to)});
+    }
+    for (const KeyMove& m : moves) {
+      const Mapper* base = &m.record->mapper_->base();
+      const RecordPtr* held = s.identity_map_.find(base, m.to);
+      if (!held || held->get() == m.record.get()) continue;
+      const Record* other = held->get();
+      if (std::any_of(moves.begin(), moves.end(), [&](const KeyMove& o) { return o.record.get() == other; })) continue;
+      std::string columns;
+      for (const std::string& name : key_column_names(*base)) columns += (columns.empty() ? "" : ", ") + name;
+      throw sqlite::SqliteError(SQLITE_CONSTRAINT, "UNIQUE constraint failed: " + columns, SQLITE_CONSTRAINT_PRIMARYKEY);
+    }
+    return moves;
+  }
+
+  // Each moving record leaves its old key before any takes its new one, so
+  // that a key passed from one record to another lands where it belongs.
+  static void apply_moves(Session& s, Transaction& tx, std::vector<KeyMove>& moves) {
+    for (const KeyMove& m : moves) s.identity_map_.erase(&m.record->mapper_->base(), m.record->identity_, m.record.get());
+    for (KeyMove& m : moves) {
+      tx.moved_.emplace_back(m.record, std::move(m.record->identity_));
+      m.record->identity_ = std::move(m.to);
+      s.identity_map_.assign(m.record);
+    }
+  }
+
   static std::vector<SqlValue> identity_of(const Record& r) {
     std::vector<SqlValue> key;
     for (const auto* a : r.mapper_->primary_key()) key.push_back(bound(*r.mapper_, a->slot, r.values_[a->slot]));
@@ -863,7 +930,7 @@ struct Session::Impl {
     }
     run(s, sql, params, [](const sqlite::Statement&) {}, t.columns().size() <= 64 ? &insert.statement : nullptr);
     if (rowid_slot) {
-      r.values_[*rowid_slot] = static_cast<std::int64_t>(sqlite3_last_insert_rowid(s.connection_->handle()));
+      r.values_[*rowid_slot] = static_cast<std::int64_t>(sqlite3_last_insert_rowid(s.connection().handle()));
       r.loaded_[*rowid_slot] = true;
     }
   }
@@ -918,6 +985,7 @@ struct Session::Impl {
     if (s.pending_.empty() && s.touched_.empty() && s.deleting_.empty()) return;
     autobegin(s);
     s.flushing_ = true;
+    std::vector<KeyMove> moves;
     try {
       // Loaded children of a deleted parent lose their reference to it.
       for (const auto& d : s.deleting_)
@@ -947,6 +1015,7 @@ struct Session::Impl {
       for (auto it = tables.rbegin(); it != tables.rend(); ++it)
         for (auto d = s.deleting_.rbegin(); d != s.deleting_.rend(); ++d)
           if (maps_table(**d, *it)) delete_row(s, **d, **it);
+      moves = key_moves(s);
     } catch (const std::exception& e) {
       s.flushing_ = false;
       s.stack_.back()->failure_ = e.what();
@@ -958,6 +1027,7 @@ struct Session::Impl {
     }
     s.flushing_ = false;
     Transaction& tx = *s.stack_.back();
+    apply_moves(s, tx, moves);
     for (const auto& r : s.pending_) {
       r->status_ = RecordStatus::persistent;
       for (std::size_t i = 0; i < r->values_.size(); ++i)
@@ -1029,6 +1099,15 @@ struct Session::Impl {
       s.identity_map_.assign(r);
     }
     s.deleting_.clear();
+    // Records whose key this scope wrote go back under the key they had, the
+    // last move undone first.
+    for (auto m = tx.moved_.rbegin(); m != tx.moved_.rend(); ++m) {
+      Record& r = *m->first;
+      if (r.session_ != &s || r.status_ != RecordStatus::persistent) continue;
+      s.identity_map_.erase(&r.mapper_->base(), r.identity_, &r);
+      r.identity_ = m->second;
+      s.identity_map_.assign(m->first);
+    }
     std::vector<RecordPtr> to_expire;
     if (dirty_only) {
       to_expire = tx.dirty_;
@@ -1064,6 +1143,7 @@ void Transaction::commit() {
     for (auto& r : new_) parent_->new_.push_back(r);
     for (auto& r : dirty_) parent_->dirty_.push_back(r);
     for (auto& r : deleted_) parent_->deleted_.push_back(r);
+    for (auto& m : moved_) parent_->moved_.push_back(std::move(m));
   } else {
     if (s.sqlite_begun_) Session::Impl::raw(s, "COMMIT");
     s.sqlite_begun_ = false;
@@ -1074,6 +1154,7 @@ void Transaction::commit() {
   new_.clear();
   dirty_.clear();
   deleted_.clear();
+  moved_.clear();
   s.graveyard_.push_back(std::move(s.stack_.back()));
   s.stack_.pop_back();
 }
@@ -1087,6 +1168,7 @@ void Transaction::rollback() {
     for (auto& r : inner.new_) new_.push_back(r);
     for (auto& r : inner.dirty_) dirty_.push_back(r);
     for (auto& r : inner.deleted_) deleted_.push_back(r);
+    for (auto& m : inner.moved_) moved_.push_back(std::move(m));
     inner.active_ = false;
     s.graveyard_.push_back(std::move(s.stack_.back()));
     s.stack_.pop_back();
@@ -1235,11 +1317,13 @@ void Session::IdentityMap::clear() noexcept {
 // ------------------------------------------------------------------ Session
 
 Session::Session(sqlite::Connection& connection, std::shared_ptr<const ExecuteHooks> hooks)
-    : connection_(std::shared_ptr<sqlite::Connection>(std::shared_ptr<void>(), &connection)), hooks_(std::move(hooks)) {}
+    : connection_(std::shared_ptr<sqlite::Connection>(std::shared_ptr<void>(), &connection)),
+      hooks_(std::move(hooks)),
+      hash_key_(next_hash_key()) {}
 
 Session::Session(std::shared_ptr<sqlite::Connection> connection, std::shared_ptr<const ExecuteHooks> hooks,
                  const void* bind)
-    : connection_(std::move(connection)), hooks_(std::move(hooks)), bind_(bind) {
+    : connection_(std::move(connection)), hooks_(std::move(hooks)), bind_(bind), hash_key_(next_hash_key()) {
   if (!connection_) throw InvalidRequestError("A session needs a connection");
 }
 
@@ -1252,7 +1336,39 @@ Session::~Session() {
   statements_.clear();
 }
 
-sqlite::Connection& Session::connection() const { return *connection_; }
+sqlite::Connection& Session::connection() const {
+  if (!connection_) throw ResourceClosedError(released_);
+  return *connection_;
+}
+
+void Session::release(std::string reason) {
+  std::exception_ptr failure;
+  try {
+    close();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  inserts_.clear();
+  statements_.clear();
+  connection_.reset();
+  released_ = std::move(reason);
+  if (failure) std::rethrow_exception(failure);
+}
+
+void Session::rebind(Session& fresh) {
+  if (&fresh == this) return;
+  close();
+  fresh.close();
+  inserts_.clear();
+  statements_.clear();
+  fresh.inserts_.clear();
+  fresh.statements_.clear();
+  connection_ = std::move(fresh.connection_);
+  hooks_ = std::move(fresh.hooks_);
+  bind_ = fresh.bind_;
+  released_.clear();
+  fresh.released_ = "This Session's connection was handed over to another session";
+}
 
 std::unordered_map<std::string, std::unique_ptr<sqlite::Statement>>& Session::cache() { return statements_; }
 
@@ -1271,9 +1387,13 @@ void Session::touch(Record& record) {
 RecordPtr Session::get(const Mapper& mapper, const std::vector<Datum>& key) {
   Impl::check_usable(*this);
   const auto& pk = mapper.primary_key();
-  if (key.size() != pk.size())
-    throw InvalidRequestError("Incorrect number of values in identifier formed from argument to get(); Primary key "
-                              "columns are " + std::to_string(pk.size()));
+  if (key.size() != pk.size()) {
+    std::string columns;
+    for (const std::string& name : Impl::key_column_names(mapper)) columns += (columns.empty() ? "'" : ",'") + name + "'";
+    throw InvalidRequestError(
+        "Incorrect number of values in identifier to formulate primary key for session.get(); primary key columns "
+        "are " + columns);
+  }
   std::vector<SqlValue> stored;
   for (std::size_t i = 0; i < key.size(); ++i) stored.push_back(Impl::bound(mapper, pk[i]->slot, key[i]));
   if (const RecordPtr* held = identity_map_.find(&mapper.base(), detail::StoredKey(stored))) return (*held)->mapper().isa(mapper) ? *held : nullptr;
@@ -1287,7 +1407,9 @@ void Session::add(const RecordPtr& record) {
   if (!record) throw utils::TypeError("None is not a record");
   if (record->session_ == this) return;
   if (record->session_)
-    throw InvalidRequestError("Object '" + record->instance_str() + "' is already attached to another session");
+    throw InvalidRequestError("Object '" + record->instance_str() + "' is already attached to session '" +
+                              std::to_string(record->session_->hash_key_) + "' (this is '" + std::to_string(hash_key_) +
+                              "')");
   if (!record->identity_.empty() && record->status_ != RecordStatus::transient) {
     if (!identity_map_.insert(record))
       throw InvalidRequestError("Can't attach instance " + record->instance_str() +

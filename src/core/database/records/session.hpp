@@ -13,14 +13,19 @@
 // relationships first, then kind rows before base rows and children before
 // parents. A relationship through an association table loads (lazily or by
 // `selectinload`) with the table joined in. An UPDATE
-// that matches no row raises StaleDataError.
+// that matches no row raises StaleDataError. A record whose primary key was
+// changed moves in the identity map when the flush has written it: the new
+// key finds it, the old one nothing, and later statements name the new key.
+// A new key that another held record has is refused as the database refuses
+// it (IntegrityError "UNIQUE constraint failed: ..."), and nothing moves.
 //
 // Transactions: the first statement opens the session's transaction
 // (`in_transaction`); SQLite's own BEGIN is sent just before the first write
 // or SAVEPOINT, so reads before it hold no read snapshot, and a savepoint
 // never stands alone as SQLite's outermost transaction (its RELEASE would
 // commit). `commit` flushes and commits; `rollback` undoes everything: the
-// records added in the undone scope leave the session and the others are
+// records added in the undone scope leave the session, a record whose key
+// was written in it goes back under its old key, and the others are
 // expired, so nothing undone is flushed again. `begin_nested` flushes, then
 // takes a SAVEPOINT whose rollback keeps the outer transaction. After a
 // failed flush only a rollback is accepted (PendingRollbackError); rolling
@@ -112,9 +117,12 @@ class Transaction {
   std::vector<RecordPtr> new_;          // inserted or added in this scope
   std::vector<RecordPtr> dirty_;        // updated in this scope
   std::vector<RecordPtr> deleted_;      // deleted in this scope
+  // Records whose changed key was written in this scope, each with the key
+  // it had before, in the order of the writes.
+  std::vector<std::pair<RecordPtr, detail::StoredKey>> moved_;
 };
 
-class Session {
+class Session : public std::enable_shared_from_this<Session> {
  public:
   // Over a connection the caller keeps open while the session lives.
   explicit Session(sqlite::Connection& connection, std::shared_ptr<const ExecuteHooks> hooks = nullptr);
@@ -127,8 +135,22 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
+  // ResourceClosedError once released.
   sqlite::Connection& connection() const;
   const void* bind() const noexcept { return bind_; }
+  // The session's number, from 1 in the order sessions are made.
+  std::uint64_t hash_key() const noexcept { return hash_key_; }
+  // Closes, then lets go of the connection and of every statement prepared
+  // on it, so that nothing of the session keeps the database file open.
+  // From then on every call that needs the connection raises
+  // ResourceClosedError with `reason` as its text, until `rebind`; `close`
+  // and `rollback` stay harmless.
+  void release(std::string reason);
+  bool released() const noexcept { return !connection_; }
+  // Closes, then goes on over the connection, hooks and bind of `fresh` (a
+  // session that holds nothing yet), which is left released: whoever holds
+  // this session works on the new connection from its next call.
+  void rebind(Session& fresh);
 
   // ------------------------------------------------------------------ records
   // The record of a mapper by primary key: from the identity map first, then
@@ -198,13 +220,16 @@ class Session {
   std::shared_ptr<sqlite::Connection> connection_;
   std::shared_ptr<const ExecuteHooks> hooks_;
   const void* bind_ = nullptr;
+  std::uint64_t hash_key_ = 0;
+  std::string released_;  // the text of the error a released session raises
   std::vector<std::unique_ptr<Transaction>> stack_;
   bool sqlite_begun_ = false;
   unsigned savepoint_counter_ = 0;
   std::uint64_t order_counter_ = 0;
   // The identity map: at most one record per (base mapper, stored key), the
-  // key being the record's own `identity_`, which stays as it is while the
-  // record is held. The records lie in a dense list in the order they came
+  // key being the record's own `identity_`, which changes only where a flush
+  // writes a changed key (and a rollback undoes that), the record moving
+  // from its old key to its new one. The records lie in a dense list in the order they came
   // in; an index of 8-byte slots (the hash's high half, position in the
   // list) finds them by open addressing with linear probing from the slot
   // the high half names, so a lookup reads a small table, compares keys only

@@ -4,6 +4,7 @@
 #include "core/platform/fs.hpp"
 #include "core/utils/errors.hpp"
 #include "core/utils/pyjson.hpp"
+#include "core/utils/text.hpp"
 
 namespace core::database::tools::export_data_to_csv {
 
@@ -57,26 +58,34 @@ void append_record(std::string& out, const std::vector<std::string>& fields) {
   out += "\r\n";
 }
 
-std::string header_text(const Rows& data) {
-  std::vector<std::string> fields;
-  for (const auto& [k, v] : data.front()) fields.push_back(field_text(k));
-  std::string out;
-  append_record(out, fields);
-  return out;
+// One record as Python's writer hands it to a file encoding UTF-8, which
+// refuses a record holding a lone surrogate (UnicodeEncodeError, its
+// position counted within the record) before any of it is written.
+void append_encodable(std::string& out, const std::vector<std::string>& fields) {
+  std::string record;
+  append_record(record, fields);
+  utils::check_utf8_encodable(record);
+  out += record;
 }
 
-// The records of the rows, each value converted as `_json_safe_value` does
-// (the conversion of a row is complete before its record is added).
-void append_rows(std::string& out, const Rows& rows) {
-  const value::Dict& first = rows.front();
-  std::vector<std::string> fields(first.size());
-  for (const value::Dict& row : rows) {
+// The text as the file receives it: the header record, then, once every row
+// is converted as `_json_safe_rows` converts it (each row in its own key
+// order), one record per row, its fields in the header's order. On a
+// refusal `out` holds what the file then holds: a value json refuses leaves
+// the header alone; a record that cannot be encoded ends the text before it.
+void append_csv(std::string& out, const Rows& data) {
+  const value::Dict& first = data.front();
+  std::vector<std::string> fields;
+  for (const auto& [k, unused] : first) fields.push_back(field_text(k));
+  append_encodable(out, fields);
+  const Rows safe = detail::_json_safe_rows(data);
+  for (const value::Dict& row : safe) {
     std::size_t i = 0;
     for (const auto& [k, unused] : first) {
       const value::Value* v = row.find(k);
-      fields[i++] = v ? field_text(detail::_json_safe_value(*v)) : std::string();
+      fields[i++] = v ? field_text(*v) : std::string();
     }
-    append_record(out, fields);
+    append_encodable(out, fields);
   }
 }
 
@@ -86,14 +95,11 @@ void export_rows(const Rows* data, const std::string& filepath) {
   tools::detail::check_rows(*data, false);
   const std::string path = tools::detail::force_suffix(filepath, _get_file_extension());
   tools::detail::guarded_write(path, "CSV", [&] {
-    // Every value is converted before any data record reaches the file: a
-    // value json refuses leaves the header alone in it.
-    const std::string header = header_text(*data);
-    std::string text = header;
+    std::string text;
     try {
-      append_rows(text, *data);
-    } catch (const utils::TypeError&) {
-      platform::fs::write_file(path, header);
+      append_csv(text, *data);
+    } catch (const utils::Error&) {
+      platform::fs::write_file(path, text);
       throw;
     }
     platform::fs::write_file(path, text);
@@ -126,8 +132,8 @@ Rows _json_safe_rows(const Rows& data) {
 }
 
 std::string csv_text(const Rows& data) {
-  std::string text = header_text(data);
-  append_rows(text, data);
+  std::string text;
+  append_csv(text, data);
   return text;
 }
 

@@ -20,9 +20,14 @@
 // written `""`; every record ends CR LF. Field text is Python's str() (None
 // empty, True, 1e+16, b'ab'; a member of a text enumeration its value); a
 // mapping or list is its json.dumps text with the defaults (ASCII escapes,
-// NaN bare). Every row is converted before the first data record is written,
-// so a value json cannot encode (TypeError, passed unchanged) leaves the
-// header alone in the file.
+// NaN bare). Every row is converted, in its own key order, before the first
+// data record is written, so a value json cannot encode (TypeError, passed
+// unchanged; of two in a row, the first in that row's order) leaves the
+// header alone in the file. A record holding a lone surrogate is refused as
+// Python's UTF-8 file refuses it (UnicodeEncodeError "'utf-8' codec can't
+// encode character '\udc80' in position 3: surrogates not allowed", the
+// position counted in code points within the record): the file then holds
+// the records before it.
 //
 // An operating-system error while the folder is made or the file written
 // becomes OSError "Failed to write CSV file to <path>: <error>" whose cause is
@@ -49,7 +54,8 @@ namespace detail {
 // A new row per row, mappings and lists replaced by their JSON text.
 Rows _json_safe_rows(const Rows& data);
 utils::value::Value _json_safe_value(const utils::value::Value& value);
-// The CSV text of the rows as written to the file (header included).
+// The CSV text of the rows as written to the file (header included); the
+// refusals of the export.
 std::string csv_text(const Rows& data);
 }  // namespace detail
 

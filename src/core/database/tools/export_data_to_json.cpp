@@ -1,10 +1,14 @@
 #include "core/database/tools/export_data_to_json.hpp"
 
 #include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/database/tools/detail/export_common.hpp"
 #include "core/platform/fs.hpp"
 #include "core/utils/pyjson.hpp"
+#include "core/utils/text.hpp"
 #include "vxl_shared/core/tools/canonical_json_hash.hpp"
 
 namespace core::database::tools::export_data_to_json {
@@ -27,8 +31,56 @@ value::Value rows_value(const Rows& data) {
 
 struct Encoded {
   std::string text;
-  std::exception_ptr refusal;  // the fallback's error; `text` is then the part before it
+  std::exception_ptr refusal;  // the fallback's or the file's error; `text` is then the part before it
 };
+
+std::string platform_newlines(std::string text) {
+#ifdef _WIN32
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+#else
+  return text;
+#endif
+}
+
+// The piece of the text that json.dump hands to the file in one write and
+// that holds the first text the file cannot encode (a lone surrogate), as
+// [begin, end); none when all of it can be encoded. The pieces holding a
+// text are a key or a member's value alone, and an array element together
+// with the "[" or "," and the line break and indent before it.
+std::optional<std::pair<std::size_t, std::size_t>> unencodable_piece(const std::string& text) {
+  if (utils::is_valid_utf8(text)) return std::nullopt;
+  std::vector<char> open;  // '[' or '{' of each enclosing container
+  std::size_t element_start = 0;  // the "[" or "," before the current array element
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '[' || c == '{') open.push_back(c);
+    if (c == ']' || c == '}') open.pop_back();
+    if (c == '[' || c == ',') element_start = i;
+    if (c != '"') {
+      ++i;
+      continue;
+    }
+    const std::size_t begin = !open.empty() && open.back() == '[' ? element_start : i;
+    bool refused = false;
+    for (++i; text[i] != '"';) {
+      if (text[i] == '\\') {
+        i += 2;
+        continue;
+      }
+      const char32_t cp = utils::next_code_point(text, i);
+      if (cp >= 0xD800 && cp <= 0xDFFF) refused = true;
+    }
+    ++i;
+    if (refused) return std::pair{begin, i};
+  }
+  return std::nullopt;
+}
 
 Encoded encode(const Rows& data) {
   Encoded out;
@@ -50,21 +102,17 @@ Encoded encode(const Rows& data) {
     const std::size_t at = out.text.find(marker);
     out.text.resize(at == std::string::npos ? 0 : at);
   }
-  return out;
-}
-
-std::string platform_newlines(std::string text) {
-#ifdef _WIN32
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
+  // The file refuses the piece, translated as it is written, and keeps what
+  // came before it.
+  if (const auto piece = unencodable_piece(out.text)) {
+    try {
+      utils::check_utf8_encodable(platform_newlines(out.text.substr(piece->first, piece->second - piece->first)));
+    } catch (const utils::UnicodeEncodeError&) {
+      out.refusal = std::current_exception();
+    }
+    out.text.resize(piece->first);
   }
   return out;
-#else
-  return text;
-#endif
 }
 
 void export_rows(const Rows* data, const std::string& filepath) {

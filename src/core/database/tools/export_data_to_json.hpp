@@ -18,7 +18,13 @@
 // enumerations as their values; every other value through `to_jsonable`.
 // Line breaks are CR LF on Windows and LF elsewhere. A value that
 // `to_jsonable` refuses raises its TypeError unchanged, and the file keeps
-// the text written before that value.
+// the text written before that value. A text holding a lone surrogate is
+// refused as Python's UTF-8 file refuses the piece json.dump writes it in (a
+// key or a member's value alone; an array element with the "," or "[", line
+// break and indent before it, translated first): UnicodeEncodeError
+// "'utf-8' codec can't encode character '\udc80' in position 2: surrogates
+// not allowed", the position counted in code points within that piece, and
+// the file keeps the text before the piece.
 //
 // An operating-system error while the folder is made or the file written
 // becomes OSError "Failed to write JSON file to <path>: <error>" whose cause

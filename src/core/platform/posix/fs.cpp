@@ -327,7 +327,7 @@ void remove_directory(const std::string& path) {
 }
 
 void replace(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) throw_errno(errno, from);
+  if (::rename(from.c_str(), to.c_str()) != 0) throw_errno(errno, from, to);
 }
 
 }  // namespace core::platform::fs

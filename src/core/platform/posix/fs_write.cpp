@@ -42,19 +42,18 @@ void rename_no_replace(const std::string& from, const std::string& to) {
 #ifdef RENAME_NOREPLACE
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
   const int e = errno;
-  if (e != EINVAL && e != ENOSYS && e != ENOTSUP) throw_errno(e, e == EEXIST ? to : from);
+  if (e != EINVAL && e != ENOSYS && e != ENOTSUP) throw_errno(e, from, to);
 #endif
   // No such rename on this file system: a second name, then the old one
   // removed. link() never replaces an existing entry.
   if (::link(from.c_str(), to.c_str()) != 0) {
-    const int e = errno;
-    throw_errno(e, e == EEXIST ? to : from);
+    throw_errno(errno, from, to);
   }
   if (::unlink(from.c_str()) != 0) throw_errno(errno, from);
 }
 
 void rename_replace(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) throw_errno(errno, from);
+  if (::rename(from.c_str(), to.c_str()) != 0) throw_errno(errno, from, to);
 }
 
 void copy_file_with_metadata(const std::string& from, const std::string& to) {

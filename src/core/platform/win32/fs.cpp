@@ -497,7 +497,7 @@ void remove_directory(const std::string& path) {
 
 void replace(const std::string& from, const std::string& to) {
   if (!MoveFileExW(win_path(from).c_str(), win_path(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    throw_winerror(GetLastError(), from);
+    throw_winerror(GetLastError(), from, to);
   }
 }
 

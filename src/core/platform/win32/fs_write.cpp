@@ -43,8 +43,7 @@ class Handle {
 
 void move_file(const std::string& from, const std::string& to, DWORD flags) {
   if (MoveFileExW(win_path(from).c_str(), win_path(to).c_str(), flags)) return;
-  const DWORD e = GetLastError();
-  throw_winerror(e, e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS ? to : from);
+  throw_winerror(GetLastError(), from, to);
 }
 
 }  // namespace

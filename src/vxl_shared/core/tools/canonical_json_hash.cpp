@@ -10,8 +10,8 @@
 #include "core/utils/errors.hpp"
 #include "core/utils/pyjson.hpp"
 #include "core/utils/repr.hpp"
+#include "core/utils/text.hpp"
 #include "vxl_shared/core/measurements.hpp"
-#include "vxl_shared/core/detail/utf8_encode.hpp"
 
 namespace vxl_shared::core::tools {
 
@@ -135,8 +135,17 @@ Value as_record_dict(const Value& v, int depth) {
   }
 }
 
+// A key's text form: a member of a text or integer enumeration gives its
+// value's text (str() would give "Tone.LIGHT" for a str-mixin member), every
+// other key its str().
+std::string key_text(const Value& key) {
+  if (key.is_text()) return key.as_text();
+  if (is_text_or_int_member(key)) return value::str(key.as_enum().value());
+  return value::str(key);
+}
+
 void set_key_text(value::Dict& out, const Value& key, Value item) {
-  std::string text = key.is_text() ? key.as_text() : value::str(key);
+  std::string text = key_text(key);
   if (out.find(std::string_view(text)))
     throw utils::ValueError("duplicate key text in mapping: " + utils::py_repr(text));
   out.set(Value(std::move(text)), std::move(item));
@@ -218,7 +227,7 @@ Value measurement_fields(const Value& obj, int depth) {
     case Kind::mappingproxy: {
       value::Dict out;
       for (const auto& [key, item] : obj.as_dict()) {
-        std::string text = key.is_text() ? key.as_text() : value::str(key);
+        std::string text = key_text(key);
         const auto kind = measurements::measurement_kind_for_field(std::string_view(text));
         Value converted = kind && !item.is_none()
                               ? Value(measurements::canonicalize_measurement_for_json(item, *kind))
@@ -265,7 +274,7 @@ std::string canonical_json_str(const Value& obj) { return utils::pyjson::dumps(o
 
 std::string canonical_json_bytes(const Value& obj) {
   std::string text = canonical_json_str(obj);
-  detail::check_utf8_encodable(text);
+  ::core::utils::check_utf8_encodable(text);
   return text;
 }
 
@@ -286,7 +295,7 @@ std::string canonical_measurement_json_str(const Value& obj) {
 
 std::string canonical_measurement_json_bytes(const Value& obj) {
   std::string text = canonical_measurement_json_str(obj);
-  detail::check_utf8_encodable(text);
+  ::core::utils::check_utf8_encodable(text);
   return text;
 }
 

@@ -18,7 +18,9 @@
 // characters; a date or date-time its isoformat(); bytes standard Base64;
 // another enumeration member its value; a contract its JSON-mode dump by
 // alias without None fields; a value record the mapping of its fields (as
-// dataclasses.asdict); a mapping a dict keyed by each key's str(); lists,
+// dataclasses.asdict); a mapping a dict keyed by each key's text (the
+// value's text for a member of a text or integer enumeration, "shaft" and
+// never "M.shaft", else its str()); lists,
 // tuples, sets and frozensets lists. Set elements are visited in an order
 // computed from the elements alone (by a text form of each element), so
 // equal sets give one text in every walk here.

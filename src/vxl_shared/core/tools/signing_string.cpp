@@ -5,7 +5,7 @@
 
 #include "core/utils/errors.hpp"
 #include "core/utils/pystr.hpp"
-#include "vxl_shared/core/detail/utf8_encode.hpp"
+#include "core/utils/text.hpp"
 
 namespace vxl_shared::core::tools {
 
@@ -17,10 +17,10 @@ std::string signing_string(std::string_view method, std::string_view path, std::
     if (text.find('\n') != std::string_view::npos)
       throw ::core::utils::ValueError(std::string(parameter) + " must not contain a line feed");
   const std::string upper = ::core::utils::pystr::upper(method);
-  detail::check_utf8_encodable(upper);
-  detail::check_utf8_encodable(path);
-  detail::check_utf8_encodable(timestamp);
-  detail::check_utf8_encodable(nonce);
+  ::core::utils::check_utf8_encodable(upper);
+  ::core::utils::check_utf8_encodable(path);
+  ::core::utils::check_utf8_encodable(timestamp);
+  ::core::utils::check_utf8_encodable(nonce);
   std::string out;
   out.reserve(upper.size() + path.size() + timestamp.size() + nonce.size() + body_bytes.size() + 4);
   out.append(upper).append(1, '\n').append(path).append(1, '\n').append(timestamp).append(1, '\n');

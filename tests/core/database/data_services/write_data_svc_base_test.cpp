@@ -193,3 +193,21 @@ TEST_F(WriteSvc, UpsertPortable) {
   auto [x, xb, xc] = svc.upsert_portable(maker, {.key = value::Dict{{"code", "b"}}, .values = value::Dict{{"score", std::nan("")}}});
   EXPECT_TRUE(xb.has_value());
 }
+
+// A key changed by name through the service moves its record: the new key
+// finds it, the old one nothing, and later updates and deletes reach the row.
+TEST_F(WriteSvc, AKeyChangedByNameMovesItsRecord) {
+  Writer svc(*session_);
+  const auto& maker = M("Maker");
+  auto r = svc.get(maker, 2);
+  svc.update(r, value::Dict{{"id", 7}});
+  EXPECT_EQ(svc.get(maker, 7), r);
+  EXPECT_THROW(svc.get(maker, 2), dx::NotFoundError);
+  r->set("name", std::string("Brass"));
+  svc.flush();
+  auto [same, before] = svc.update_by_pk(maker, 7, value::Dict{{"score", 4}});
+  EXPECT_EQ(same, r);
+  EXPECT_EQ(scalar("SELECT name || ':' || score FROM maker WHERE id = 7"), "Brass:4.0");
+  svc.delete_(r, true);
+  EXPECT_EQ(count("maker"), "1");
+}

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -779,3 +780,188 @@ TEST_F(RecordSession, DefaultsKeysAndDeletes) {
 }
 
 }  // namespace
+
+const Mapper& keyed() {
+  static Metadata metadata;
+  static Registry registry(metadata);
+  static const Mapper& m = registry.map(Declaration{
+      .class_name = "T",
+      .table = "t",
+      .columns = {{.name = "id", .type = types::integer(), .primary_key = true}, {.name = "v", .type = types::string()}},
+  });
+  return m;
+}
+
+// A changed key, written by a flush, moves its record: the new key finds it
+// without a statement, the old one finds no record, and later updates and
+// deletes reach the row under its new key. Integer and composite keys, the
+// composite changed in one part.
+TEST_F(RecordSession, AChangedKeyMovesItsRecordAtTheFlush) {
+  struct Case {
+    const char* name;
+    const Mapper& mapper;
+    std::vector<Datum> from;
+    std::vector<std::pair<std::string, Datum>> change;
+    std::vector<Datum> to;
+    std::string value_column;
+    std::string rows;
+  };
+  const std::vector<Case> cases = {
+      {"integer", keyed(), {std::int64_t{2}}, {{"id", std::int64_t{7}}}, {std::int64_t{7}}, "v",
+       "INSERT INTO t (id) VALUES (1), (2)"},
+      {"composite", setting(), {std::string("b"), std::int64_t{1}}, {{"position", std::int64_t{9}}},
+       {std::string("b"), std::int64_t{9}}, "value", "INSERT INTO setting (scope, position) VALUES ('b', 0), ('b', 1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    path_ = dir_.path(std::string(c.name) + ".db");
+    records_test::run_script(path_, c.mapper.registry().metadata().create_statements().front());
+    records_test::run_script(path_, c.rows);
+    const std::string table = c.mapper.tables().front()->name();
+    auto s = session();
+    const auto r = s->get(c.mapper, c.from);
+    ASSERT_NE(r, nullptr);
+    for (const auto& [key, v] : c.change) r->set(key, v);
+    s->commit();
+    log_.clear();
+    EXPECT_EQ(s->get(c.mapper, c.to), r);
+    EXPECT_TRUE(log_.empty());
+    EXPECT_EQ(s->get(c.mapper, c.from), nullptr);
+    r->set(c.value_column, std::string("later"));
+    s->commit();  // the UPDATE names the new key and matches its row
+    {
+      sqlite::Connection db(path_, sqlite::OpenMode::read_only);
+      EXPECT_EQ(db.query_column("SELECT " + c.value_column + " FROM " + table + " WHERE " + c.value_column + " IS NOT NULL"),
+                (std::vector<std::optional<std::string>>{"later"}));
+    }
+    s->delete_(r);
+    s->commit();
+    EXPECT_EQ(count(table), 1);
+    EXPECT_EQ(s->get(c.mapper, c.to), nullptr);
+  }
+}
+
+class KeyedRows : public RecordSession {
+ protected:
+  void SetUp() override {
+    RecordSession::SetUp();
+    path_ = dir_.path("keyed.db");
+    records_test::run_script(path_, keyed().registry().metadata().create_statements().front());
+    records_test::run_script(path_, "INSERT INTO t (id, v) VALUES (1, 'a'), (2, 'b')");
+  }
+  std::vector<std::optional<std::string>> ids() const {
+    return sqlite::Connection(path_, sqlite::OpenMode::read_only).query_column("SELECT id FROM t ORDER BY id");
+  }
+  static Datum id(std::int64_t v) { return v; }
+};
+
+// A rollback takes a moved record back under its old key, with its old
+// value: of the whole transaction, of a savepoint, and of a transaction whose
+// savepoint had committed the move.
+TEST_F(KeyedRows, ARolledBackKeyChangeGoesBackUnderItsOldKey) {
+  auto s = session();
+  const auto r = s->get(keyed(), id(2));
+  r->set("id", id(7));
+  s->flush();
+  EXPECT_EQ(s->get(keyed(), id(7)), r);
+  s->rollback();
+  log_.clear();
+  EXPECT_EQ(s->get(keyed(), id(2)), r);
+  EXPECT_TRUE(log_.empty());
+  EXPECT_EQ(std::get<std::int64_t>(r->get("id")), 2);
+  EXPECT_EQ(s->get(keyed(), id(7)), nullptr);
+
+  Transaction& inner = s->begin_nested();
+  r->set("id", id(8));
+  inner.commit();
+  EXPECT_EQ(s->get(keyed(), id(8)), r);
+  s->rollback();
+  EXPECT_EQ(s->get(keyed(), id(2)), r);
+  EXPECT_EQ(std::get<std::int64_t>(r->get("id")), 2);
+
+  Transaction& undone = s->begin_nested();
+  r->set("id", id(9));
+  s->flush();
+  undone.rollback();
+  EXPECT_EQ(s->get(keyed(), id(2)), r);
+  EXPECT_EQ(s->get(keyed(), id(9)), nullptr);
+  r->set("v", std::string("kept"));
+  s->commit();
+  EXPECT_EQ(ids(), (std::vector<std::optional<std::string>>{"1", "2"}));
+  EXPECT_EQ(text(r->get("v")), "kept");
+}
+
+// A key that another held record keeps is the database's IntegrityError,
+// also where the row is gone from the file but its record is still held;
+// nothing moves, and the rollback leaves both records where they were. A key
+// that its holder leaves in the same flush is free.
+TEST_F(KeyedRows, AKeyAnotherHeldRecordHasIsRefusedAndNothingMoves) {
+  auto s = session();
+  const auto one = s->get(keyed(), id(1));
+  const auto two = s->get(keyed(), id(2));
+  for (const bool row_gone : {false, true}) {
+    SCOPED_TRACE(row_gone);
+    if (row_gone) records_test::run_script(path_, "DELETE FROM t WHERE id = 1");
+    two->set("id", id(1));
+    try {
+      s->commit();
+      ADD_FAILURE() << "the commit went through";
+    } catch (const sqlite::SqliteError& e) {
+      EXPECT_STREQ(e.type_name(), "IntegrityError");
+      EXPECT_EQ(e.message(), "UNIQUE constraint failed: t.id");
+    }
+    s->rollback();
+    EXPECT_EQ(s->get(keyed(), id(1)), one);
+    EXPECT_EQ(s->get(keyed(), id(2)), two);
+    EXPECT_EQ(std::get<std::int64_t>(two->get("id")), 2);
+  }
+  EXPECT_EQ(ids(), (std::vector<std::optional<std::string>>{"2"}));
+  records_test::run_script(path_, "INSERT INTO t (id, v) VALUES (1, 'a')");
+  one->set("id", id(3));
+  two->set("id", id(1));
+  s->commit();
+  EXPECT_EQ(s->get(keyed(), id(3)), one);
+  EXPECT_EQ(s->get(keyed(), id(1)), two);
+  EXPECT_EQ(s->get(keyed(), id(2)), nullptr);
+  EXPECT_EQ(ids(), (std::vector<std::optional<std::string>>{"1", "3"}));
+}
+
+// The layer's texts as SQLAlchemy 2 and Python word them: a key of the wrong
+// length, a name an instance does not have (the class's own lookup keeps its
+// words), and a record that another session holds, with both sessions'
+// numbers.
+TEST_F(KeyedRows, RefusalsNameWhatTheyRefuse) {
+  auto s = session();
+  auto other = session();
+  const auto r = s->get(keyed(), id(1));
+  ASSERT_NE(r, nullptr);
+  struct Case {
+    std::function<void()> run;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {[&] { s->get(keyed(), std::vector<Datum>{id(1), id(2)}); },
+       "Incorrect number of values in identifier to formulate primary key for session.get(); primary key columns are "
+       "'t.id'"},
+      {[&] { s->get(setting(), std::vector<Datum>{std::string("a")}); },
+       "Incorrect number of values in identifier to formulate primary key for session.get(); primary key columns are "
+       "'setting.scope','setting.position'"},
+      {[&] { r->get("nope"); }, "'T' object has no attribute 'nope'"},
+      {[&] { r->set("nope", id(1)); }, "'T' object has no attribute 'nope'"},
+      {[&] { r->peek("nope"); }, "'T' object has no attribute 'nope'"},
+      {[&] { keyed().attribute("nope"); }, "type object 'T' has no attribute 'nope'"},
+      {[&] { other->add(r); },
+       "Object '" + r->instance_str() + "' is already attached to session '" + std::to_string(s->hash_key()) +
+           "' (this is '" + std::to_string(other->hash_key()) + "')"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    try {
+      c.run();
+      ADD_FAILURE() << "nothing raised";
+    } catch (const core::utils::Error& e) {
+      EXPECT_EQ(e.message(), c.message);
+    }
+  }
+  EXPECT_LT(s->hash_key(), other->hash_key());
+}

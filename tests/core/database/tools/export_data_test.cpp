@@ -1,5 +1,7 @@
-// The CSV and JSON exports against Python 3.11's csv and json on the same
-// rows (fixtures/export_cases.json, written by tools/gen_export_fixtures.py).
+// The CSV and JSON exports against Python 3.11's csv and json writing UTF-8
+// files of the same rows (fixtures/export_cases.json, written by
+// tools/gen_export_fixtures.py): texts, refusals and what a refusal leaves in
+// the file.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 #include "core/platform/fs.hpp"
 #include "core/utils/errors.hpp"
 #include "core/utils/pyjson.hpp"
+#include "core/utils/uuid.hpp"
 #include "support/child_process.hpp"
 #include "support/python311.hpp"
 #include "support/scratch_dir.hpp"
@@ -57,6 +60,8 @@ value::Value decode(const value::Value& v) {
       for (const auto& x : items->as_sequence()) out.push_back(decode(x));
       return value::Value::tuple(std::move(out));
     }
+    if (const auto* u = d.find("uuid")) return value::Value(core::utils::uuid::parse(u->as_text()));
+    if (const auto* m = d.find("decimal")) return value::Value(core::utils::decimal::Decimal::parse(m->as_text()));
     if (const auto* t = d.find("time")) {
       const auto& f = t->as_sequence();
       return value::Value(dt::make_time(int(f[0].as_int()), int(f[1].as_int()), int(f[2].as_int())));
@@ -245,4 +250,23 @@ TEST(ExportRefusals, OsErrorIsWrappedWithItsCause) {
       }
     }
   }
+}
+
+// An array element reaches the file together with the "," and the line
+// break before it, translated on Windows before it is encoded: the position
+// of a lone surrogate counts the CR there, and the file ends before the ",".
+// The CSV export writes the same list as JSON text with ASCII escapes.
+TEST(ExportRefusals, ASurrogateInAnArrayElementCountsItsLineBreak) {
+  test_support::ScratchDir dir;
+  const Rows rows{value::Dict{{"l", value::Value::list({value::Value("ok"), value::Value("x\xed\xb2\x80")})}}};
+  try {
+    jsonx::export_data_to_json(rows, dir.path("rows"));
+    ADD_FAILURE();
+  } catch (const core::utils::UnicodeEncodeError& e) {
+    EXPECT_EQ(e.message(), std::string("'utf-8' codec can't encode character '\\udc80' in position ") +
+                               (test_support::kWindowsBuild ? "11" : "10") + ": surrogates not allowed");
+  }
+  EXPECT_EQ(fs::read_file(dir.path("rows.json")), crlf("[\n  {\n    \"l\": [\n      \"ok\""));
+  csvx::export_data_to_csv(rows, dir.path("rows"));
+  EXPECT_EQ(fs::read_file(dir.path("rows.csv")), "l\r\n\"[\"\"ok\"\", \"\"x\\udc80\"\"]\"\r\n");
 }

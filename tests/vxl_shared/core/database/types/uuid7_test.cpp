@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "core/utils/errors.hpp"
+#include "core/database/records.hpp"
+#include "core/database/sqlite.hpp"
+#include "support/scratch_dir.hpp"
 #include "vxl_shared/core/database/types.hpp"
 
 namespace {
@@ -146,3 +149,36 @@ TEST(Uuid7, LayoutOfTimeAndRandomBytes) {
 }
 
 }  // namespace
+
+// A record keyed by a UUID blob whose key is changed moves to the new key
+// at the flush, and the later update names the row under it.
+TEST(UuidV7Blob, AChangedKeyMovesItsRecord) {
+  static rec::Metadata metadata;
+  static rec::Registry registry(metadata);
+  static const rec::Mapper& tagged = registry.map(rec::Declaration{
+      .class_name = "Tagged",
+      .table = "tagged",
+      .columns = {{.name = "uid", .type = std::make_shared<UuidV7Blob>(), .primary_key = true},
+                  {.name = "v", .type = rec::types::string()}},
+  });
+  test_support::ScratchDir dir;
+  auto connection = std::make_shared<core::database::sqlite::Connection>(dir.path("tagged.db"),
+                                                                         core::database::sqlite::OpenMode::read_write_create);
+  connection->execute(metadata.create_statements().front());
+  const uu::Uuid first = uu::parse(kText);
+  const uu::Uuid second = uu::parse("9f0c4b5e-2d3a-4f1b-9c8d-7e6f5a4b3c2d");
+  rec::Session s(connection);
+  s.add(rec::Record::make(tagged, {{"uid", first}, {"v", std::string("a")}}));
+  s.commit();
+  s.expunge_all();
+  const auto r = s.get(tagged, first);
+  ASSERT_NE(r, nullptr);
+  r->set("uid", second);
+  s.commit();
+  EXPECT_EQ(s.get(tagged, second), r);
+  EXPECT_EQ(s.get(tagged, first), nullptr);
+  r->set("v", std::string("b"));
+  s.commit();
+  EXPECT_EQ(connection->query_column("SELECT hex(uid) || v FROM tagged"),
+            (std::vector<std::optional<std::string>>{"9F0C4B5E2D3A4F1B9C8D7E6F5A4B3C2Db"}));
+}
