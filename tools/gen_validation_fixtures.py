@@ -359,6 +359,44 @@ DUMP_OPTIONS = [
 ]
 
 
+def raised_or(dump) -> str:
+    """The dump's text, or "!Type: message" of what it raised."""
+    try:
+        return dump()
+    except (ValueError, TypeError) as e:
+        return f"!{type(e).__name__}: {e}"
+
+
+def nested(depth: int, kind: str) -> Any:
+    v: Any = [] if kind == "list" else {}
+    for _ in range(depth - 1):
+        v = [v] if kind == "list" else {"k": v}
+    return v
+
+
+def deep_dumps() -> list:
+    """JSON dumps of an `Any` field holding containers nested `depth` deep."""
+    out = []
+    for kind in ("list", "dict"):
+        for depth in (255, 256, 100000):
+            m = Floats(anything=nested(depth, kind))
+            out.append({"kind": kind, "depth": depth, "json": raised_or(m.model_dump_json),
+                        "json_mode": raised_or(lambda: len(repr(m.model_dump(mode="json"))))})
+    return out
+
+
+def deep_tags() -> list:
+    """A union tag holding lists nested `depth` deep: too deep to print, it is
+    shown as pydantic shows what it cannot print."""
+    out = []
+    for depth in (10, 1500, 100000):
+        try:
+            Holder.model_validate({"payload": {"component_type": nested(depth, "list")}})
+        except ValidationError as e:
+            out.append({"depth": depth, "str": str(e), "tag": e.errors()[0]["ctx"]["tag"]})
+    return out
+
+
 def run_assign(model: str, data: Any, name: str, value: Any) -> dict:
     """Assignment to a field of a validated record (mode "assign")."""
     m = MODELS[model].model_validate(data)
@@ -406,8 +444,9 @@ def run_case(model: str, mode: str, data: Any, context: Any = None, exclude: Opt
             {
                 "options": opts,
                 "python": repr(m.model_dump(**opts)),
-                "json_mode": json.dumps(enc(m.model_dump(mode="json", **opts))),
-                "json": m.model_dump_json(**opts),
+                "json_mode": raised_or(lambda: json.dumps(enc(m.model_dump(mode="json", **opts)))),
+                "json_mode_repr": raised_or(lambda: repr(m.model_dump(mode="json", **opts))),
+                "json": raised_or(lambda: m.model_dump_json(**opts)),
             }
         )
     if exclude:
@@ -416,6 +455,7 @@ def run_case(model: str, mode: str, data: Any, context: Any = None, exclude: Opt
                 "options": {"exclude": exclude},
                 "python": repr(m.model_dump(exclude=set(exclude))),
                 "json_mode": json.dumps(enc(m.model_dump(mode="json", exclude=set(exclude)))),
+                "json_mode_repr": repr(m.model_dump(mode="json", exclude=set(exclude))),
                 "json": m.model_dump_json(exclude=set(exclude)),
             }
         )
@@ -425,6 +465,7 @@ def run_case(model: str, mode: str, data: Any, context: Any = None, exclude: Opt
                 "options": {"exclude_computed_fields": True},
                 "python": repr(m.model_dump(exclude_computed_fields=True)),
                 "json_mode": json.dumps(enc(m.model_dump(mode="json", exclude_computed_fields=True))),
+                "json_mode_repr": repr(m.model_dump(mode="json", exclude_computed_fields=True)),
                 "json": m.model_dump_json(exclude_computed_fields=True),
             }
         )
@@ -667,6 +708,36 @@ def cases() -> list:
     js("Floats", '{"x": -1e400, "anything": 123456789012345678901234567890}')
     py("Floats", {"x": 1, "xs": [1, "2", True], "anything": {"k": (1, 2)}})
     js("Floats", '{"xs": [1.0, 2, "3.5"], "x": "1e400"}')
+    # JSON-mode dumps of Any: keys become text, inf and nan None; bytes must be UTF-8
+    for anything in [{1: 2, 2.5: 3, None: 4, True: 5}, [float("nan"), float("inf"), -float("inf")],
+                     {float("nan"): 1, None: 2}, {(1, "a", (2, 3)): 1, (): 2}, {1e-7: 1, 1e16: 2, -0.0: 3, 2**70: 4},
+                     {False: 1, K.nock: 2, uuid.UUID(U): 3, datetime.date(2024, 1, 2): 4}, {b"ab": 1},
+                     b"\xff", b"ab\xe2\x82", b"ab\xe2\x82x", b"\xed\xa0\x80", {b"\xff": 1},
+                     {"k": {1.5: [{None: float("-inf")}]}}]:
+        py("Floats", {"anything": anything})
+    # float timestamps are rounded to the microsecond; out of range on either side
+    for v in [1700000000.1234567, 0.1234567, 1e-07, 5e-07, 1700000000123.4568, -1700000000123.4568, 0.9999995,
+              -0.1234567, 20000000000.5, -20000000000.5, 20000000001.5, 253402300799999.9, 253402300800000,
+              253402300799999, -62135596800000, -62135596800001, -62167219200001, 2**63, 2**63 - 1, -(2**63),
+              -(2**63) - 1, 2**64, -(2**70), 1e19, -1e19, 2e16, -1e17, 9.3e18, float("inf"), -float("inf"),
+              1e300, "1700000000.1234567", "0.1234567", "1700000000.9999999"]:
+        py("Lax", {"dt": v})
+    for v in [1700000000.1234567, 86400.0000001, 1e-7, 2**63, -(2**64), 1e19, 2e16, 253402300800]:
+        py("Lax", {"d": v})
+    for text in ["1700000000.1234567", "1e-07", "1700000000123.4568", "9223372036854775808", "1e19", "2e16",
+                 "-2e16", "-9223372036854775809"]:
+        js("Lax", '{"dt": %s}' % text)
+    js("Lax", '{"d": 9223372036854775808}')
+    js("Lax", '{"d": 1e19}')
+    # keys that are no text, where extra keys are forbidden
+    py("Item", {"id": "a", 1: "x", (2, 3): "y"})
+    py("Required", {"name": "n", "count": 1, "child": {5: 1, "id": "c"}})
+    py("Required", {"name": "n", "count": 1, "items": [{"id": "x"}, {None: 1, "id": "y"}]})
+    py("Ignoring", {"name": "n", 1: 2})
+    # dict fields in JSON mode
+    js("Required", '{"name": "n", "count": 1, "table": null}')
+    js("Required", '{"name": "n", "count": 1, "table": [1]}')
+    js("Required", '{"name": "n", "count": 1, "child": {"id": "c"}, "items": [{"id": "x", "qty": {}}]}')
     return out
 
 
@@ -676,6 +747,8 @@ def main() -> None:
         "command": "python3 tools/gen_validation_fixtures.py",
         "pydantic": pydantic.VERSION,
         "cases": cases(),
+        "deep_dumps": deep_dumps(),
+        "deep_tags": deep_tags(),
     }
     text = json.dumps(doc, indent=1, ensure_ascii=True) + "\n"
     if target == "-":

@@ -41,6 +41,9 @@ struct DumpContext {
   bool exclude_none = false;
   bool exclude_unset = false;
   bool exclude_computed = false;
+  // The dump is for `model_dump_json`: values of `Any` fields are left to
+  // the JSON writer.
+  bool for_text = false;
 };
 
 // An ordered mapping from text keys to values: a dict[str, V] field.

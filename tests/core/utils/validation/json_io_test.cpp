@@ -56,6 +56,22 @@ TEST(ValidationJsonRead, AgreesWithPydantic) {
   }
 }
 
+// Texts that are not UTF-8 are refused at the offset pydantic_core names.
+TEST(ValidationJsonRead, BytesThatAreNotUtf8AgreeWithPydantic) {
+  const auto& cases = fixture().find("byte_reads")->as_sequence();
+  ASSERT_GT(cases.size(), 20u);
+  for (const Value& item : cases) {
+    const auto& c = item.as_dict();
+    const std::string& hex = text_at(c, "hex");
+    SCOPED_TRACE(hex);
+    std::string text;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    std::string error;
+    EXPECT_FALSE(v::read_json(text, error));
+    EXPECT_EQ(error, text_at(c, "error"));
+  }
+}
+
 TEST(ValidationJsonRead, ValuesBeyondTheirText) {
   // A pair of surrogate escapes is one code point.
   EXPECT_EQ(read_ok("\"\\ud83d\\ude00\"").as_text(), "\xF0\x9F\x98\x80");
