@@ -442,7 +442,9 @@ void append_key_text(std::string& out, const Value& k, int depth) {
     case value::Kind::bytes: out += utf8_of(k.as_bytes(), false); return;
     case value::Kind::enum_member: append_key_text(out, k.as_enum().value(), depth); return;
     case value::Kind::tuple: {
-      if (depth + 1 > kMaxDumpDepth) throw ValueError("Circular reference detected (depth exceeded)");
+      // pydantic counts no depth in keys; a hashable key is bounded by its
+      // hash already, and this bound stands against the stack all the same.
+      if (depth + 1 > kMaxRecordDumpDepth) throw ValueError("Circular reference detected (depth exceeded)");
       bool first = true;
       for (const Value& x : k.as_sequence()) {
         if (!first) out += ',';
