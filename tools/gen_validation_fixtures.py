@@ -284,11 +284,38 @@ class Floats(BaseModel):
     anything: Any = None
 
 
+class A1(BaseModel):
+    x: int = 0
+
+
+class A2(BaseModel):
+    x: int = 0
+    y: int = 0
+
+
+class B1(BaseModel):
+    a: A1 = A1()
+
+
+class B2(BaseModel):
+    a: A2 = A2()
+
+
+class Unions(BaseModel):
+    """Smart unions of records: the member setting the most fields wins."""
+
+    pick: Optional[Union[A1, A2]] = None
+    back: Union[A2, A1] = A2()
+    nested: Optional[Union[B1, B2]] = None
+    mixed: Union[int, A1, A2] = 0
+
+
 MODELS = {
     cls.__name__: cls
     for cls in [
         Lax, Strict, Constrained, Item, Required, Ignoring, Holder, Smart, Validated,
         Checked, Metadata, Envelope, Frozen, Base, Derived, WithComputed, Times, Floats,
+        A1, A2, B1, B2, Unions,
     ]
 }
 
@@ -708,6 +735,16 @@ def cases() -> list:
     js("Floats", '{"x": -1e400, "anything": 123456789012345678901234567890}')
     py("Floats", {"x": 1, "xs": [1, "2", True], "anything": {"k": (1, 2)}})
     js("Floats", '{"xs": [1.0, 2, "3.5"], "x": "1e400"}')
+    # smart unions of records score the fields each member sets, nested records included
+    for data in [{"pick": {"x": 1, "y": 2}}, {"pick": {"x": 1}}, {"pick": {}}, {"pick": {"x": 1, "y": "q"}},
+                 {"pick": {"x": "1", "y": 2}}, {"back": {"x": 1}}, {"back": {"x": 1, "y": 2}}, {"back": {}},
+                 {"nested": {"a": {"x": 1, "y": 2}}}, {"nested": {"a": {"x": 1}}}, {"nested": {}},
+                 {"nested": {"a": {"y": 2}}}, {"mixed": {"y": 2}}, {"mixed": "5"}, {"mixed": {"x": "q"}},
+                 {"pick": A1(x=3)}, {"pick": A2(x=1, y=2)}, {"pick": {"x": 1, "y": 2, "z": 3}}, {"pick": 5},
+                 {"nested": {"a": A1(x=1)}}, {"pick": {"x": 1, "y": 2}, "nested": {"a": {"y": 2}}, "mixed": {"x": 1}}]:
+        py("Unions", data)
+    js("Unions", '{"pick": {"x": 1, "y": 2}, "back": {"x": 3}, "nested": {"a": {"y": 2}}, "mixed": {"x": 1, "y": 1}}')
+    js("Unions", '{"pick": {"x": "1"}, "mixed": 7}')
     # JSON-mode dumps of Any: keys become text, inf and nan None; bytes must be UTF-8
     for anything in [{1: 2, 2.5: 3, None: 4, True: 5}, [float("nan"), float("inf"), -float("inf")],
                      {float("nan"): 1, None: 2}, {(1, "a", (2, 3)): 1, (): 2}, {1e-7: 1, 1e16: 2, -0.0: 3, 2**70: 4},

@@ -45,6 +45,7 @@
 // one record read from many.
 
 #include <array>
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -586,6 +587,7 @@ bool validate_record_mapping(Run& run, const value::Value& in, R& out, const val
   }
   if (run.error_count() != before) return false;
   out.fields_set_bits = set_bits;
+  run.add_fields_set(static_cast<std::size_t>(std::popcount(set_bits)));
   bool ok = true;
   detail::for_each_decl<R, 2>([&](const auto& a) {
     if (!ok) return;
@@ -632,6 +634,7 @@ bool validate_record_attributes(Run& run, const value::Value& in, R& out) {
   });
   if (run.error_count() != before) return false;
   out.fields_set_bits = set_bits;
+  run.add_fields_set(static_cast<std::size_t>(std::popcount(set_bits)));
   bool ok = true;
   detail::for_each_decl<R, 2>([&](const auto& a) {
     if (!ok) return;

@@ -165,6 +165,11 @@ const std::map<std::string, Runner>& runners() {
       {"WithComputed", &run_as<WithComputed>},
       {"Times", &run_as<Times>},
       {"Floats", &run_as<Floats>},
+      {"A1", &run_as<A1>},
+      {"A2", &run_as<A2>},
+      {"B1", &run_as<B1>},
+      {"B2", &run_as<B2>},
+      {"Unions", &run_as<Unions>},
   };
   return table;
 }
