@@ -775,6 +775,11 @@ def cases() -> list:
     js("Required", '{"name": "n", "count": 1, "table": null}')
     js("Required", '{"name": "n", "count": 1, "table": [1]}')
     js("Required", '{"name": "n", "count": 1, "child": {"id": "c"}, "items": [{"id": "x", "qty": {}}]}')
+    # entries raised inside a validator are worded for the JSON input too
+    js("Metadata", '{"text": "t", "meta": null}')
+    js("Metadata", '{"text": "t", "meta": [1]}')
+    js("Envelope", '{"error": {"text": "t", "meta": null}}')
+    js("Envelope", '{"error": {"text": "t", "meta": {"note": 5}}}')
     return out
 
 

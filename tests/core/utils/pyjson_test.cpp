@@ -25,6 +25,21 @@ constexpr const char* kFixture = "tests/core/utils/fixtures/pyjson_cases.json";
 
 const value::Dict& fixture() { return vxl_test::json_fixture(kFixture); }
 
+// Runs one recorded writing: its text, or its error's type and message.
+void check_dump(const value::Dict& c, const Value& input, const pyjson::DumpOptions& options) {
+  if (const Value* error = c.find("error")) {
+    try {
+      pyjson::dumps(input, options);
+      ADD_FAILURE() << "no error";
+    } catch (const core::utils::Error& e) {
+      EXPECT_EQ(e.type_name(), error->as_text());
+      EXPECT_EQ(e.message(), text_at(c, "message"));
+    }
+    return;
+  }
+  EXPECT_EQ(pyjson::dumps(input, options), text_at(c, "out"));
+}
+
 // Runs one recorded reading.
 void check_load(const value::Dict& c) {
   const std::string& text = text_at(c, "text");
@@ -95,17 +110,7 @@ TEST(PyJsonDumps, AgreesWithPython311) {
     if (const Value* v = o.find("allow_nan")) options.allow_nan = v->as_bool();
     SCOPED_TRACE(text_at(c, "text") + " " + pyjson::dumps(c.find("options")->is_none() ? Value() : *c.find("options")));
     const Value input = pyjson::loads(text_at(c, "text"));
-    if (const Value* error = c.find("error")) {
-      try {
-        pyjson::dumps(input, options);
-        ADD_FAILURE() << "no error";
-      } catch (const core::utils::Error& e) {
-        EXPECT_EQ(e.type_name(), error->as_text());
-        EXPECT_EQ(e.message(), text_at(c, "message"));
-      }
-      continue;
-    }
-    EXPECT_EQ(pyjson::dumps(input, options), text_at(c, "out"));
+    check_dump(c, input, options);
   }
 }
 
@@ -145,17 +150,7 @@ TEST(PyJsonDumps, BuiltValuesAgreeWithPython311) {
       options.indent = pyjson::indent_spaces(static_cast<int>(indent->as_int()));
     SCOPED_TRACE(name + (options.indent ? " indented" : ""));
     const Value input = built(name);
-    if (const Value* error = c.find("error")) {
-      try {
-        pyjson::dumps(input, options);
-        ADD_FAILURE() << "no error";
-      } catch (const core::utils::Error& e) {
-        EXPECT_EQ(e.type_name(), error->as_text());
-        EXPECT_EQ(e.message(), text_at(c, "message"));
-      }
-      continue;
-    }
-    EXPECT_EQ(pyjson::dumps(input, options), text_at(c, "out"));
+    check_dump(c, input, options);
   }
 }
 
