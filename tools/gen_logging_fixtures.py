@@ -154,6 +154,20 @@ def guarded(f, x):
         return error(e)
 
 
+# Errors as the crash report and its context file print them: str() of the
+# error, which for a KeyError is the repr of its key.
+RAISED = [
+    ("KeyError", "missing key"), ("KeyError", "it's"), ("KeyError", 'say "hi"'), ("KeyError", "a\nb"),
+    ("KeyError", "\u00e9"), ("ValueError", "missing key"), ("RuntimeError", "it's"),
+]
+
+
+def raised_case(type_name, message):
+    e = {"KeyError": KeyError, "ValueError": ValueError, "RuntimeError": RuntimeError}[type_name](message)
+    return {"type": type_name, "message": message, "str": str(e),
+            "report": f"{type_name}: {e}\n", "context": json.dumps(str(e), ensure_ascii=False)}
+
+
 def cut(s):
     return s if len(s) <= 200 else {"repeat": s[0], "count": len(s)}
 
@@ -174,6 +188,7 @@ def main():
         "string_normalize": [{"in": s, "out": "" if not s else s.strip().lower()} for s in NORMALIZE],
         "pretty_name": [{"in": s, "out": s.strip().lower().replace("_", " ").title()} for s in PRETTY],
         "fnmatch": [{"name": n, "pattern": p, "match": fnmatch.fnmatchcase(n, p)} for n, p in FNMATCH],
+        "raised": [raised_case(t, m) for t, m in RAISED],
     }
     write_fixture(doc, path=path)
 

@@ -8,8 +8,10 @@ Usage: python3.11 tools/gen_pyjson_fixtures.py tests/core/utils/fixtures/pyjson_
 "loads": each text of tools/json_fixtures.py with repr() of json.loads(text)
 and its type name, or the error's type name and str(). "dumps":
 json.dumps(json.loads(text), **options) for JSON-described inputs, or the
-error.
+error. "built_dumps": the same for values built in code (see `built`).
 """
+import datetime
+import decimal
 import json
 import os
 import sys
@@ -47,6 +49,48 @@ DUMPS_OPTIONS = [
 ]
 
 
+# Inputs JSON text cannot give, named by what the test builds: integers of
+# more digits than str() writes, keys of no JSON form, nesting too deep.
+def built(name):
+    kind, _, n = name.partition(":")
+    digits = int(n) if n else 0
+    if kind == "int":
+        return 10**digits - 1
+    if kind == "negative_int":
+        return -(10**digits - 1)
+    if kind == "int_key":
+        return {10**digits - 1: 1}
+    if kind == "int_in_list":
+        return [1, 10**digits - 1]
+    if kind == "decimal_key":
+        return {decimal.Decimal("1.5"): 1}
+    if kind == "date_key":
+        return {datetime.date(2024, 1, 2): 1}
+    if kind == "tuple_key":
+        return {(1,): 1}
+    if kind in ("deep_list", "deep_dict"):
+        v = [] if kind == "deep_list" else {}
+        for _ in range(digits - 1):
+            v = [v] if kind == "deep_list" else {"k": v}
+        return v
+    raise ValueError(name)
+
+
+BUILT_INPUTS = [
+    "int:4300", "int:4301", "negative_int:4300", "negative_int:4301", "int_key:4300", "int_key:4301",
+    "int_in_list:4301", "decimal_key", "date_key", "tuple_key", "deep_list:100000", "deep_dict:100000",
+]
+
+
+def built_case(name, options):
+    case = {"build": name, "options": options}
+    try:
+        case["out"] = json.dumps(built(name), **options)
+    except Exception as e:  # noqa: BLE001
+        case.update(describe_error(e))
+    return case
+
+
 def describe_error(e):
     return {"error": type(e).__name__, "message": str(e)}
 
@@ -78,6 +122,7 @@ def main():
         "command": COMMAND,
         "loads": [loads_case(t) for t in TEXTS],
         "dumps": [dumps_case(t, o) for t in DUMPS_INPUTS for o in DUMPS_OPTIONS],
+        "built_dumps": [built_case(b, o) for b in BUILT_INPUTS for o in ({}, {"indent": 2})],
     }
     write_fixture(doc, __doc__)
 

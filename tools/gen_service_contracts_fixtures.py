@@ -432,6 +432,11 @@ def cases():
     add(P, {"capability": "support", "status": "available", "metadata": {}})
     add(P, {"capability": "about", "status": "disabled", "label": "", "url": "not a url at all"})
     add(P, {"capability": "nope", "status": "gone", "metadata": {"display_name": ""}})
+    # a namespace that is no object, from JSON text: worded for JSON
+    add(P, {"capability": "support", "status": "available", "metadata": None}, "json")
+    add(P, {"capability": "support", "status": "available", "metadata": [1]}, "json")
+    add(E, {"error": {"code": "x", "message": "m", "details": [{"diagnostics": None, "message": "d"}]}}, "json")
+    add(E, {"error": {"code": "x", "message": "m", "diagnostics": {"source": 5}}}, "json")
     add(P, {"capability": "nope", "status": "gone", "extra": 1})
     add(P, {"capability": "tutorials", "status": "unavailable", "url": "ftp://x"}, "json")
     # Update-check request.

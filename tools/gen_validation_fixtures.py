@@ -277,11 +277,38 @@ class Floats(BaseModel):
     anything: Any = None
 
 
+class A1(BaseModel):
+    x: int = 0
+
+
+class A2(BaseModel):
+    x: int = 0
+    y: int = 0
+
+
+class B1(BaseModel):
+    a: A1 = A1()
+
+
+class B2(BaseModel):
+    a: A2 = A2()
+
+
+class Unions(BaseModel):
+    """Smart unions of records: the member setting the most fields wins."""
+
+    pick: Optional[Union[A1, A2]] = None
+    back: Union[A2, A1] = A2()
+    nested: Optional[Union[B1, B2]] = None
+    mixed: Union[int, A1, A2] = 0
+
+
 MODELS = {
     cls.__name__: cls
     for cls in [
         Lax, Strict, Constrained, Item, Required, Ignoring, Holder, Smart, Validated,
         Checked, Metadata, Envelope, Frozen, Base, Derived, WithComputed, Times, Floats,
+        A1, A2, B1, B2, Unions,
     ]
 }
 
@@ -317,6 +344,44 @@ DUMP_OPTIONS = [
     {"exclude_unset": True},
     {"exclude_none": True},
 ]
+
+
+def raised_or(dump) -> str:
+    """The dump's text, or "!Type: message" of what it raised."""
+    try:
+        return dump()
+    except (ValueError, TypeError) as e:
+        return f"!{type(e).__name__}: {e}"
+
+
+def nested(depth: int, kind: str) -> Any:
+    v: Any = [] if kind == "list" else {}
+    for _ in range(depth - 1):
+        v = [v] if kind == "list" else {"k": v}
+    return v
+
+
+def deep_dumps() -> list:
+    """JSON dumps of an `Any` field holding containers nested `depth` deep."""
+    out = []
+    for kind in ("list", "dict"):
+        for depth in (255, 256, 100000):
+            m = Floats(anything=nested(depth, kind))
+            out.append({"kind": kind, "depth": depth, "json": raised_or(m.model_dump_json),
+                        "json_mode": raised_or(lambda: len(repr(m.model_dump(mode="json"))))})
+    return out
+
+
+def deep_tags() -> list:
+    """A union tag holding lists nested `depth` deep: too deep to print, it is
+    shown as pydantic shows what it cannot print."""
+    out = []
+    for depth in (10, 1500, 100000):
+        try:
+            Holder.model_validate({"payload": {"component_type": nested(depth, "list")}})
+        except ValidationError as e:
+            out.append({"depth": depth, "str": str(e), "tag": e.errors()[0]["ctx"]["tag"]})
+    return out
 
 
 def run_assign(model: str, data: Any, name: str, value: Any) -> dict:
@@ -366,8 +431,9 @@ def run_case(model: str, mode: str, data: Any, context: Any = None, exclude: Opt
             {
                 "options": opts,
                 "python": repr(m.model_dump(**opts)),
-                "json_mode": json.dumps(enc(m.model_dump(mode="json", **opts))),
-                "json": m.model_dump_json(**opts),
+                "json_mode": raised_or(lambda: json.dumps(enc(m.model_dump(mode="json", **opts)))),
+                "json_mode_repr": raised_or(lambda: repr(m.model_dump(mode="json", **opts))),
+                "json": raised_or(lambda: m.model_dump_json(**opts)),
             }
         )
     if exclude:
@@ -376,6 +442,7 @@ def run_case(model: str, mode: str, data: Any, context: Any = None, exclude: Opt
                 "options": {"exclude": exclude},
                 "python": repr(m.model_dump(exclude=set(exclude))),
                 "json_mode": json.dumps(enc(m.model_dump(mode="json", exclude=set(exclude)))),
+                "json_mode_repr": repr(m.model_dump(mode="json", exclude=set(exclude))),
                 "json": m.model_dump_json(exclude=set(exclude)),
             }
         )
@@ -385,6 +452,7 @@ def run_case(model: str, mode: str, data: Any, context: Any = None, exclude: Opt
                 "options": {"exclude_computed_fields": True},
                 "python": repr(m.model_dump(exclude_computed_fields=True)),
                 "json_mode": json.dumps(enc(m.model_dump(mode="json", exclude_computed_fields=True))),
+                "json_mode_repr": repr(m.model_dump(mode="json", exclude_computed_fields=True)),
                 "json": m.model_dump_json(exclude_computed_fields=True),
             }
         )
@@ -627,6 +695,51 @@ def cases() -> list:
     js("Floats", '{"x": -1e400, "anything": 123456789012345678901234567890}')
     py("Floats", {"x": 1, "xs": [1, "2", True], "anything": {"k": (1, 2)}})
     js("Floats", '{"xs": [1.0, 2, "3.5"], "x": "1e400"}')
+    # smart unions of records score the fields each member sets, nested records included
+    for data in [{"pick": {"x": 1, "y": 2}}, {"pick": {"x": 1}}, {"pick": {}}, {"pick": {"x": 1, "y": "q"}},
+                 {"pick": {"x": "1", "y": 2}}, {"back": {"x": 1}}, {"back": {"x": 1, "y": 2}}, {"back": {}},
+                 {"nested": {"a": {"x": 1, "y": 2}}}, {"nested": {"a": {"x": 1}}}, {"nested": {}},
+                 {"nested": {"a": {"y": 2}}}, {"mixed": {"y": 2}}, {"mixed": "5"}, {"mixed": {"x": "q"}},
+                 {"pick": A1(x=3)}, {"pick": A2(x=1, y=2)}, {"pick": {"x": 1, "y": 2, "z": 3}}, {"pick": 5},
+                 {"nested": {"a": A1(x=1)}}, {"pick": {"x": 1, "y": 2}, "nested": {"a": {"y": 2}}, "mixed": {"x": 1}}]:
+        py("Unions", data)
+    js("Unions", '{"pick": {"x": 1, "y": 2}, "back": {"x": 3}, "nested": {"a": {"y": 2}}, "mixed": {"x": 1, "y": 1}}')
+    js("Unions", '{"pick": {"x": "1"}, "mixed": 7}')
+    # JSON-mode dumps of Any: keys become text, inf and nan None; bytes must be UTF-8
+    for anything in [{1: 2, 2.5: 3, None: 4, True: 5}, [float("nan"), float("inf"), -float("inf")],
+                     {float("nan"): 1, None: 2}, {(1, "a", (2, 3)): 1, (): 2}, {1e-7: 1, 1e16: 2, -0.0: 3, 2**70: 4},
+                     {False: 1, K.nock: 2, uuid.UUID(U): 3, datetime.date(2024, 1, 2): 4}, {b"ab": 1},
+                     b"\xff", b"ab\xe2\x82", b"ab\xe2\x82x", b"\xed\xa0\x80", {b"\xff": 1},
+                     {"k": {1.5: [{None: float("-inf")}]}}]:
+        py("Floats", {"anything": anything})
+    # float timestamps are rounded to the microsecond; out of range on either side
+    for v in [1700000000.1234567, 0.1234567, 1e-07, 5e-07, 1700000000123.4568, -1700000000123.4568, 0.9999995,
+              -0.1234567, 20000000000.5, -20000000000.5, 20000000001.5, 253402300799999.9, 253402300800000,
+              253402300799999, -62135596800000, -62135596800001, -62167219200001, 2**63, 2**63 - 1, -(2**63),
+              -(2**63) - 1, 2**64, -(2**70), 1e19, -1e19, 2e16, -1e17, 9.3e18, float("inf"), -float("inf"),
+              1e300, "1700000000.1234567", "0.1234567", "1700000000.9999999"]:
+        py("Lax", {"dt": v})
+    for v in [1700000000.1234567, 86400.0000001, 1e-7, 2**63, -(2**64), 1e19, 2e16, 253402300800]:
+        py("Lax", {"d": v})
+    for text in ["1700000000.1234567", "1e-07", "1700000000123.4568", "9223372036854775808", "1e19", "2e16",
+                 "-2e16", "-9223372036854775809"]:
+        js("Lax", '{"dt": %s}' % text)
+    js("Lax", '{"d": 9223372036854775808}')
+    js("Lax", '{"d": 1e19}')
+    # keys that are no text, where extra keys are forbidden
+    py("Item", {"id": "a", 1: "x", (2, 3): "y"})
+    py("Required", {"name": "n", "count": 1, "child": {5: 1, "id": "c"}})
+    py("Required", {"name": "n", "count": 1, "items": [{"id": "x"}, {None: 1, "id": "y"}]})
+    py("Ignoring", {"name": "n", 1: 2})
+    # dict fields in JSON mode
+    js("Required", '{"name": "n", "count": 1, "table": null}')
+    js("Required", '{"name": "n", "count": 1, "table": [1]}')
+    js("Required", '{"name": "n", "count": 1, "child": {"id": "c"}, "items": [{"id": "x", "qty": {}}]}')
+    # entries raised inside a validator are worded for the JSON input too
+    js("Metadata", '{"text": "t", "meta": null}')
+    js("Metadata", '{"text": "t", "meta": [1]}')
+    js("Envelope", '{"error": {"text": "t", "meta": null}}')
+    js("Envelope", '{"error": {"text": "t", "meta": {"note": 5}}}')
     return out
 
 
@@ -635,6 +748,8 @@ def main() -> None:
         "command": "python3 tools/gen_validation_fixtures.py",
         "pydantic": pydantic.VERSION,
         "cases": cases(),
+        "deep_dumps": deep_dumps(),
+        "deep_tags": deep_tags(),
     }
     write_fixture(doc, default="tests/core/utils/validation/fixtures/pydantic_cases.json")
 

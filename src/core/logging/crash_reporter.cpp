@@ -33,7 +33,7 @@ std::pair<std::string, std::string> type_and_message(const std::exception_ptr& e
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
-    return {utils::type_name_of(e), utils::message_of(e)};
+    return {utils::type_name_of(e), utils::str_of(e)};
   } catch (const platform::Interrupted&) {
     return {"KeyboardInterrupt", ""};
   } catch (...) {

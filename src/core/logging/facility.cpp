@@ -50,11 +50,11 @@ Described describe_one(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const utils::Error& e) {
-    out.line = line(e.type_name(), e.message());
+    out.line = line(e.type_name(), utils::str_of(e));
     out.cause = e.cause();
     out.identity = &e;
   } catch (const std::exception& e) {
-    out.line = line(utils::type_name_of(e), utils::message_of(e));
+    out.line = line(utils::type_name_of(e), utils::str_of(e));
     out.identity = &e;
   } catch (const platform::Interrupted&) {
     out.line = "KeyboardInterrupt\n";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "core/utils/errors.hpp"
 
@@ -29,6 +30,51 @@ const mp::cpp_int& zero() {
 // 10**19, the largest power of ten in 64 bits: digits go in by chunks of 19.
 constexpr std::uint64_t kChunk = 10'000'000'000'000'000'000ULL;
 constexpr std::size_t kChunkDigits = 19;
+
+// Texts of more digits are split in two, so that a long text costs about
+// as much as the multiplication of its halves rather than one pass per chunk.
+constexpr std::size_t kSplitDigits = 1024;
+
+// The value of a run of ASCII digits, chunk by chunk.
+mp::cpp_int chunked_value(std::string_view digits) {
+  mp::cpp_int v;
+  std::size_t first = digits.size() % kChunkDigits;
+  if (first == 0) first = kChunkDigits;
+  for (std::size_t i = 0; i < digits.size();) {
+    const std::size_t len = i == 0 ? first : kChunkDigits;
+    std::uint64_t chunk = 0;
+    for (std::size_t k = 0; k < len; ++k) chunk = chunk * 10 + static_cast<unsigned>(digits[i + k] - '0');
+    if (i == 0) {
+      v = chunk;
+    } else {
+      v *= kChunk;
+      v += chunk;
+    }
+    i += len;
+  }
+  return v;
+}
+
+// The value of a run of ASCII digits: the low part is kSplitDigits times a
+// power of two long, and `powers[k]` keeps 10**(kSplitDigits * 2**k) for
+// every split of that size. The depth is the logarithm of the length.
+mp::cpp_int digits_value(std::string_view digits, std::vector<mp::cpp_int>& powers) {
+  if (digits.size() <= kSplitDigits) return chunked_value(digits);
+  std::size_t k = 0, low = kSplitDigits;
+  while (low * 2 < digits.size()) {
+    low *= 2;
+    ++k;
+  }
+  while (powers.size() <= k) {
+    mp::cpp_int next = powers.empty() ? mp::cpp_int(mp::pow(mp::cpp_int(10), static_cast<unsigned>(kSplitDigits)))
+                                      : mp::cpp_int(powers.back() * powers.back());
+    powers.push_back(std::move(next));
+  }
+  mp::cpp_int v = digits_value(digits.substr(0, digits.size() - low), powers);
+  v *= powers[k];
+  v += digits_value(digits.substr(digits.size() - low), powers);
+  return v;
+}
 
 }  // namespace
 
@@ -58,25 +104,9 @@ BigInt BigInt::from_decimal_digits(std::string_view text) {
   // Leading zeros add nothing (and a leading 0 is no octal prefix here).
   while (i + 1 < text.size() && text[i] == '0') ++i;
   BigInt r;
-  mp::cpp_int& v = r.impl_->v;
-  std::size_t n = text.size() - i;
-  std::size_t first = n % kChunkDigits;
-  if (first == 0) first = kChunkDigits;
-  bool started = false;
-  while (i < text.size()) {
-    std::size_t len = started ? kChunkDigits : std::min(first, n);
-    std::uint64_t chunk = 0;
-    for (std::size_t k = 0; k < len; ++k) chunk = chunk * 10 + static_cast<unsigned>(text[i + k] - '0');
-    if (started) {
-      v *= kChunk;
-      v += chunk;
-    } else {
-      v = chunk;
-      started = true;
-    }
-    i += len;
-  }
-  if (negative) v = -v;
+  std::vector<mp::cpp_int> powers;
+  r.impl_->v = digits_value(text.substr(i), powers);
+  if (negative) r.impl_->v = -r.impl_->v;
   return r;
 }
 
@@ -155,6 +185,11 @@ double BigInt::to_double() const {
 std::string BigInt::to_string() const { return VXL_BIGINT_VALUE(*this).str(); }
 
 int BigInt::sign() const noexcept { return VXL_BIGINT_VALUE(*this).sign(); }
+
+std::size_t BigInt::bit_length() const noexcept {
+  const mp::cpp_int& v = VXL_BIGINT_VALUE(*this);
+  return v.is_zero() ? 0 : mp::msb(abs(v)) + 1;
+}
 
 std::size_t BigInt::digit_count() const {
   std::string s = mp::cpp_int(abs(VXL_BIGINT_VALUE(*this))).str();

@@ -21,7 +21,8 @@ class BigInt {
   BigInt(std::int64_t v);
   static BigInt from_uint64(std::uint64_t v);
   // An optional sign and ASCII decimal digits, nothing else (the grammars of
-  // int() and JSON are checked by their callers); ValueError otherwise.
+  // int() and JSON are checked by their callers); ValueError otherwise. Any
+  // number of digits, in less than quadratic time for long texts.
   static BigInt from_decimal_digits(std::string_view text);
   // The exact value of a finite double (its integral part: Python's int(f));
   // OverflowError "cannot convert float infinity to integer", ValueError
@@ -41,8 +42,10 @@ class BigInt {
   // str(i): decimal digits with "-" when negative.
   std::string to_string() const;
   int sign() const noexcept;  // -1, 0, 1
-  // Number of decimal digits of |i| (0 has 1).
+  // Number of decimal digits of |i| (0 has 1): costs a conversion to text.
   std::size_t digit_count() const;
+  // int.bit_length(): bits of |i| (0 has 0), at once.
+  std::size_t bit_length() const noexcept;
 
   friend BigInt operator+(const BigInt& a, const BigInt& b);
   friend BigInt operator-(const BigInt& a, const BigInt& b);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/platform/system_messages.hpp"
+#include "core/utils/repr.hpp"
 
 namespace core::utils {
 
@@ -156,5 +157,11 @@ std::string message_of(const std::exception& e) {
 }
 
 std::string describe(const std::exception& e) { return type_name_of(e) + ": " + message_of(e); }
+
+std::string str_of(const std::exception& e) {
+  std::string message = message_of(e);
+  if (message.empty() || !dynamic_cast<const KeyError*>(&e)) return message;
+  return py_repr(message);
+}
 
 }  // namespace core::utils

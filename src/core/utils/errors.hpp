@@ -118,5 +118,8 @@ std::string type_name_of(const std::exception& e);
 std::string message_of(const std::exception& e);
 // "<type name>: <message>".
 std::string describe(const std::exception& e);
+// Python's str() of the exception: its message, but a KeyError's in quotes
+// as the repr of its key ("'missing key'"); empty stays empty.
+std::string str_of(const std::exception& e);
 
 }  // namespace core::utils

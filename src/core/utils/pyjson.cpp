@@ -432,7 +432,11 @@ class Writer {
   }
 
   void write(const Value& v, int level, int depth) {
-    if (depth > kMaxWriteDepth) throw RecursionError("maximum recursion depth exceeded while encoding a JSON object");
+    if (depth > kMaxWriteDepth) {
+      // The indented encoder is Python code, which words its limit so.
+      throw RecursionError(o_.indent ? "maximum recursion depth exceeded while calling a Python object"
+                                     : "maximum recursion depth exceeded while encoding a JSON object");
+    }
     switch (v.kind()) {
       case Kind::text: append_string(out_, v.as_text(), o_.ensure_ascii); return;
       case Kind::none: out_ += "null"; return;
@@ -464,9 +468,8 @@ class Writer {
   std::string take() { return std::move(out_); }
 
  private:
-  static std::string int_text(const Value& v) {
-    return v.is_big_int() ? v.as_big_int().to_string() : std::to_string(v.as_int());
-  }
+  // Python's str(): more than 4300 digits raise its ValueError.
+  static std::string int_text(const Value& v) { return value::str(v); }
 
   std::string float_text(double f) const {
     if (std::isfinite(f)) return pynumber::float_repr(f);
@@ -496,7 +499,8 @@ class Writer {
       }
       default: break;
     }
-    throw TypeError("keys must be str, int, float, bool or None, not " + c_type_name(key));
+    // The C encoder names the C type, the indented (Python) one the class.
+    throw TypeError("keys must be str, int, float, bool or None, not " + (o_.indent ? key.type_name() : c_type_name(key)));
   }
 
   void newline(int level) {

@@ -153,6 +153,34 @@ bool is_valid_utf8(std::string_view text) noexcept {
   return true;
 }
 
+std::optional<Utf8Fault> first_utf8_fault(std::string_view text) noexcept {
+  auto in = [](unsigned char c, unsigned char lo, unsigned char hi) { return c >= lo && c <= hi; };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t width = in(c, 0xC2, 0xDF) ? 2 : in(c, 0xE0, 0xEF) ? 3 : in(c, 0xF0, 0xF4) ? 4 : 0;
+    if (width == 0) return Utf8Fault{i, 1};
+    // The range of the second byte depends on the first; the rest are
+    // continuation bytes.
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c == 0xE0) lo = 0xA0;
+    else if (c == 0xED) hi = 0x9F;
+    else if (c == 0xF0) lo = 0x90;
+    else if (c == 0xF4) hi = 0x8F;
+    for (std::size_t k = 1; k < width; ++k) {
+      if (i + k >= text.size()) return Utf8Fault{i, 0};
+      const unsigned char n = static_cast<unsigned char>(text[i + k]);
+      if (k == 1 ? !in(n, lo, hi) : !in(n, 0x80, 0xBF)) return Utf8Fault{i, k};
+    }
+    i += width;
+  }
+  return std::nullopt;
+}
+
 bool starts_with(std::string_view text, std::string_view prefix) noexcept {
   return text.substr(0, prefix.size()) == prefix;
 }

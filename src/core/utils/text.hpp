@@ -6,6 +6,7 @@
 // valid UTF-8 decode as U+DC80..U+DCFF, as Python's surrogateescape does.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,15 @@ bool is_valid_utf8(std::string_view text) noexcept;
 // lone surrogates is reported as "characters in position 3-4"). Bytes that
 // are not UTF-8 count as Python's surrogate escapes of those bytes.
 void check_utf8_encodable(std::string_view text);
+
+// Where strict UTF-8 first fails, as Rust's `Utf8Error` tells it: the
+// length of the valid prefix, and the length of the bad sequence there (0
+// when the text ends inside a sequence that could still be completed).
+struct Utf8Fault {
+  std::size_t valid_up_to = 0;
+  std::size_t error_len = 0;
+};
+std::optional<Utf8Fault> first_utf8_fault(std::string_view text) noexcept;
 
 bool starts_with(std::string_view text, std::string_view prefix) noexcept;
 bool ends_with(std::string_view text, std::string_view suffix) noexcept;

@@ -31,7 +31,11 @@ value::Value deep_freeze(const value::Value& obj);
 // True and "n", "no", "f", "false", "off" False (any case); an optional sign
 // and ASCII digits an int of any size; Python's float() over ASCII digits a
 // float ("1_000" is 1000.0, "nan", "-inf"); json.loads a parsed value;
-// otherwise the text as passed, white space included. Never fails.
+// otherwise the text as passed, white space included. Fails for no text:
+// digits of other scripts are not digits here (the integer and float steps
+// take ASCII digits only, so U+0663 alone comes back as it is), and the integer
+// has any number of digits, read in less than quadratic time (a 10 MiB text
+// of digits takes seconds); only printing it meets Python's 4300-digit limit.
 value::Value auto_cast(const value::Value& v);
 
 // "" for an absent or empty text; otherwise stripped and lower-cased.

@@ -603,7 +603,9 @@ void append_int(std::string& out, std::int64_t i) {
 }
 
 void append_big(std::string& out, const BigInt& i) {
-  if (i.digit_count() > kMaxIntDigits) {
+  // 10**4300 has 14285 bits: a longer value has too many digits to count.
+  constexpr std::size_t kMaxIntBits = 14285;
+  if (i.bit_length() > kMaxIntBits || i.digit_count() > kMaxIntDigits) {
     throw ValueError(
         "Exceeds the limit (4300 digits) for integer string conversion; use sys.set_int_max_str_digits() to "
         "increase the limit");

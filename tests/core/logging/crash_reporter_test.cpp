@@ -11,6 +11,7 @@
 #include "core/utils/errors.hpp"
 #include "core/utils/pyjson.hpp"
 #include "support/child_process.hpp"
+#include "support/json_fixture.hpp"
 #include "support/log_capture.hpp"
 #include "support/python311.hpp"
 #include "support/scratch_dir.hpp"
@@ -92,6 +93,30 @@ TEST(CrashReporter, BothFilesForAChainedError) {
   const value::Value second = core::utils::pyjson::loads(fs::read_file(fs::join(logs, "last_crash_context.json")));
   EXPECT_EQ(second.as_dict().find("exception_message")->as_text(), "");
   EXPECT_EQ(second.as_dict().find("exception_type")->as_text(), "ValueError");
+}
+
+// The report and the context print an error as Python's str() does: a
+// KeyError's message in quotes, as the repr of its key (the model of
+// tools/gen_logging_fixtures.py).
+TEST(CrashReporter, ErrorsPrintedAsPythonsStr) {
+  const auto& rows = vxl_test::json_fixture("tests/core/logging/fixtures/reference_cases.json").find("raised")->as_sequence();
+  ASSERT_GE(rows.size(), 5u);
+  for (const value::Value& row : rows) {
+    const auto& c = row.as_dict();
+    const std::string& type = vxl_test::text_at(c, "type");
+    const std::string& message = vxl_test::text_at(c, "message");
+    SCOPED_TRACE(type + " " + message);
+    std::exception_ptr error;
+    if (type == "KeyError") error = std::make_exception_ptr(core::utils::KeyError(message));
+    else if (type == "ValueError") error = std::make_exception_ptr(ValueError(message));
+    else error = std::make_exception_ptr(RuntimeError(message));
+    ScratchDir dir;
+    const std::string path = crash::write_crash_artifact(error, dir.path("base"));
+    EXPECT_EQ(fs::read_file(path), vxl_test::text_at(c, "report"));
+    const std::string json = fs::read_file(fs::join(fs::join(dir.path("base"), "logs"), "last_crash_context.json"));
+    EXPECT_NE(json.find("\"exception_message\": " + vxl_test::text_at(c, "context") + ",\n"), std::string::npos) << json;
+    EXPECT_EQ(core::utils::pyjson::loads(json).as_dict().find("exception_message")->as_text(), vxl_test::text_at(c, "str"));
+  }
 }
 
 TEST(CrashReporter, ContextControlCharactersAndPythonsLayout) {

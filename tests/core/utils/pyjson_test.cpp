@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/platform/fs.hpp"
+#include "core/utils/decimal.hpp"
 #include "support/child_process.hpp"
 #include "support/json_fixture.hpp"
 #include "support/python311.hpp"
@@ -22,6 +24,21 @@ using vxl_test::text_at;
 constexpr const char* kFixture = "tests/core/utils/fixtures/pyjson_cases.json";
 
 const value::Dict& fixture() { return vxl_test::json_fixture(kFixture); }
+
+// Runs one recorded writing: its text, or its error's type and message.
+void check_dump(const value::Dict& c, const Value& input, const pyjson::DumpOptions& options) {
+  if (const Value* error = c.find("error")) {
+    try {
+      pyjson::dumps(input, options);
+      ADD_FAILURE() << "no error";
+    } catch (const core::utils::Error& e) {
+      EXPECT_EQ(e.type_name(), error->as_text());
+      EXPECT_EQ(e.message(), text_at(c, "message"));
+    }
+    return;
+  }
+  EXPECT_EQ(pyjson::dumps(input, options), text_at(c, "out"));
+}
 
 // Runs one recorded reading.
 void check_load(const value::Dict& c) {
@@ -93,17 +110,47 @@ TEST(PyJsonDumps, AgreesWithPython311) {
     if (const Value* v = o.find("allow_nan")) options.allow_nan = v->as_bool();
     SCOPED_TRACE(text_at(c, "text") + " " + pyjson::dumps(c.find("options")->is_none() ? Value() : *c.find("options")));
     const Value input = pyjson::loads(text_at(c, "text"));
-    if (const Value* error = c.find("error")) {
-      try {
-        pyjson::dumps(input, options);
-        ADD_FAILURE() << "no error";
-      } catch (const core::utils::Error& e) {
-        EXPECT_EQ(e.type_name(), error->as_text());
-        EXPECT_EQ(e.message(), text_at(c, "message"));
-      }
-      continue;
-    }
-    EXPECT_EQ(pyjson::dumps(input, options), text_at(c, "out"));
+    check_dump(c, input, options);
+  }
+}
+
+namespace {
+
+// The values of the generator's `built` that JSON text cannot give.
+Value built(const std::string& name) {
+  const auto colon = name.find(':');
+  const std::string kind = name.substr(0, colon);
+  const int n = colon == std::string::npos ? 0 : std::stoi(name.substr(colon + 1));
+  const Value nines(value::BigInt::from_decimal_digits(std::string(static_cast<std::size_t>(std::max(n, 1)), '9')));
+  auto one_key = [](Value key) { return Value::dict({{std::move(key), Value(1)}}); };
+  if (kind == "int") return nines;
+  if (kind == "negative_int") return Value(value::BigInt(0) - nines.as_big_int());
+  if (kind == "int_key") return one_key(nines);
+  if (kind == "int_in_list") return Value::list({Value(1), nines});
+  if (kind == "decimal_key") return one_key(Value(core::utils::decimal::Decimal::parse("1.5")));
+  if (kind == "date_key") return one_key(Value(value::Date{2024, 1, 2}));
+  if (kind == "tuple_key") return one_key(Value::tuple({Value(1)}));
+  Value v = kind == "deep_list" ? Value::list({}) : Value::dict({});
+  for (int i = 1; i < n; ++i) v = kind == "deep_list" ? Value::list({v}) : Value::dict({{Value("k"), v}});
+  return v;
+}
+
+}  // namespace
+
+// Integers past str()'s limit, keys of no JSON form and deep nesting, each
+// worded as Python's one-line (C) or indented (Python) encoder words it.
+TEST(PyJsonDumps, BuiltValuesAgreeWithPython311) {
+  const auto& cases = fixture().find("built_dumps")->as_sequence();
+  ASSERT_GT(cases.size(), 20u);
+  for (const Value& item : cases) {
+    const auto& c = item.as_dict();
+    const std::string& name = text_at(c, "build");
+    pyjson::DumpOptions options;
+    if (const Value* indent = c.find("options")->as_dict().find("indent"))
+      options.indent = pyjson::indent_spaces(static_cast<int>(indent->as_int()));
+    SCOPED_TRACE(name + (options.indent ? " indented" : ""));
+    const Value input = built(name);
+    check_dump(c, input, options);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/utils/errors.hpp"
 
 namespace tools = core::utils::tools;
@@ -82,4 +84,20 @@ TEST(AutoCast, OtherValuesUnchanged) {
   EXPECT_EQ(tools::auto_cast(Value(5)), Value(5));
   EXPECT_TRUE(tools::auto_cast(Value()).is_none());
   EXPECT_EQ(tools::auto_cast(Value(" x ")).as_text(), " x ");
+}
+
+// Step 6's integer has any number of digits: a 10 MiB text of them is read
+// exactly, in less than quadratic time, and only printing it meets Python's
+// limit, which is told without converting the value.
+TEST(AutoCast, AnIntegerOfTenMebibytesOfDigits) {
+  const std::size_t n = std::size_t{10} << 20;
+  const Value got = tools::auto_cast(Value(" -" + std::string(n, '9') + "\n"));
+  ASSERT_TRUE(got.is_big_int());
+  // -(10**n - 1) has the bits of 10**n: n * log2(10), rounded down, plus one.
+  EXPECT_EQ(got.as_big_int().sign(), -1);
+  EXPECT_EQ(got.as_big_int().bit_length(), static_cast<std::size_t>(static_cast<double>(n) * std::log2(10.0)) + 1);
+  EXPECT_THROW(value::repr(got), core::utils::ValueError);
+  // The split of long texts keeps every digit in its place.
+  const std::string digits = "1" + std::string(2500, '0') + "2" + std::string(1500, '0') + "3";
+  EXPECT_EQ(value::str(tools::auto_cast(Value("+" + digits))), digits);
 }

@@ -226,6 +226,37 @@ TEST(ValueFixtures, DeepNestingRaisesAsPythonDoes) {
   }
 }
 
+// Every walk of the value model over a value 100,000 levels deep ends with
+// Python's RecursionError, never with the stack, frozen sets included.
+TEST(ValueDeep, EveryWalkOfAVeryDeepValueIsBounded) {
+  for (const char* kind : {"list", "tuple", "dict", "frozenset"}) {
+    SCOPED_TRACE(kind);
+    auto make = [&] {
+      if (std::string(kind) != "frozenset") return nest(kind, 100000);
+      Value v = Value::frozenset({});
+      for (int i = 0; i < 100000; ++i) v = Value::frozenset({v});
+      return v;
+    };
+    const Value a = make();
+    const Value b = make();
+    EXPECT_THROW(repr(a), core::utils::RecursionError);
+    EXPECT_THROW(str(a), core::utils::RecursionError);
+    EXPECT_THROW((void)(a == b), core::utils::RecursionError);
+    // A frozen set's hash is kept as it is made, and one set is a proper
+    // subset of another of its size only by walking none of it.
+    if (std::string(kind) == "tuple") {
+      EXPECT_THROW(hash(a), core::utils::RecursionError);
+    }
+    if (std::string(kind) == "list" || std::string(kind) == "tuple") {
+      EXPECT_THROW(less(a, b), core::utils::RecursionError);
+    }
+    if (std::string(kind) == "frozenset") {
+      EXPECT_NO_THROW(hash(a));
+      EXPECT_FALSE(less(a, b));
+    }
+  }
+}
+
 TEST(ValueDeep, DestroyingDeepAndSharedValuesIsSafe) {
   for (const char* kind : {"list", "tuple", "dict"}) {
     Value shared = nest(kind, 200000);

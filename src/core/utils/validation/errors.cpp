@@ -99,6 +99,7 @@ std::string standard_message(std::string_view type, const ErrorContext& ctx, Inp
   const bool json = kind == InputKind::json;
   if (type == "missing") return "Field required";
   if (type == "extra_forbidden") return "Extra inputs are not permitted";
+  if (type == "invalid_key") return "Keys should be strings";
   if (type == "model_type")
     return json ? "Input should be an object" : "Input should be a valid dictionary or instance of " + get(ctx, "class_name");
   if (type == "model_attributes_type") return "Input should be a valid dictionary or object to extract fields from";
@@ -169,13 +170,23 @@ ErrorEntry make_entry(std::string type, Loc loc, value::Value input, ErrorContex
   return e;
 }
 
+std::string unprintable(const value::Value& input) { return "<unprintable " + input.type_name() + " object>"; }
+
+std::string str_or_unprintable(const value::Value& input) {
+  try {
+    return value::str(input);
+  } catch (const Error&) {
+    return unprintable(input);
+  }
+}
+
 std::string truncated_repr(const value::Value& input) {
   std::string r;
   try {
     r = value::repr(input);
   } catch (const Error&) {
     // Too deep for repr (RecursionError): the error must still be told.
-    return "<" + input.type_name() + " nested too deeply to show>";
+    return unprintable(input);
   }
   if (r.size() <= 50) return r;
   // Byte offsets moved onto character boundaries, as pydantic-core cuts.

@@ -87,11 +87,20 @@ class ValidationError : public ValueError {
   InputKind input_kind_;
 };
 
+// A value that JSON mode cannot write ("Error serializing to JSON: ...").
+VXL_DEFINE_ERROR(PydanticSerializationError, ValueError);
+
 // The text of a ValidationError (what `message()` holds).
 std::string format_validation_error(std::string_view title, const std::vector<ErrorEntry>& entries);
 
 // pydantic's display of an input: repr, cut to its first 25 and last 24
 // characters around "..." when longer than 50.
 std::string truncated_repr(const value::Value& input);
+
+// What pydantic shows of an input it cannot print (a RecursionError of its
+// repr or str): "<unprintable list object>".
+std::string unprintable(const value::Value& input);
+// str() of the input, or its unprintable form.
+std::string str_or_unprintable(const value::Value& input);
 
 }  // namespace core::utils::validation

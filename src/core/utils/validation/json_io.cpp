@@ -1,5 +1,6 @@
 #include "core/utils/validation/json_io.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "core/utils/text.hpp"
+#include "core/utils/validation/errors.hpp"
 #include "core/utils/validation/scalars.hpp"
 #include "core/utils/validation/schema.hpp"
 
@@ -16,8 +18,10 @@ namespace {
 
 using value::Value;
 
-// Containers nested deeper are refused, at the opener that goes too deep.
-constexpr std::size_t kMaxDepth = 201;
+// Values held inside containers nested deeper are refused, at the first
+// value that goes too deep: 201 empty arrays are read, 201 holding a value
+// are not.
+constexpr std::size_t kMaxDepth = 200;
 
 struct Failure {
   const char* what;
@@ -37,6 +41,44 @@ std::string position_text(std::string_view data, std::size_t find) {
   }
   const std::size_t column = index >= last_line_start ? index - last_line_start : 0;
   return "line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+// Whether a number's text (of the JSON grammar, not zero) is at least 1:
+// decided by the place of its first significant digit and the exponent,
+// which may have any number of digits.
+bool above_one(std::string_view text) {
+  std::size_t i = text[0] == '-' ? 1 : 0;
+  std::int64_t place = 0;  // power of ten of the first significant digit
+  bool found = false;
+  std::int64_t int_digits = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (!found && text[i] != '0') {
+      found = true;
+      place = -int_digits;
+    }
+    ++int_digits;
+  }
+  if (found) place += int_digits - 1;
+  if (i < text.size() && text[i] == '.') {
+    std::int64_t k = 0;
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      ++k;
+      if (!found && text[i] != '0') {
+        found = true;
+        place = -k;
+      }
+    }
+  }
+  std::int64_t exponent = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    const bool negative = text[i] == '-';
+    if (text[i] == '+' || text[i] == '-') ++i;
+    // Saturates far beyond any double; the text bounds the place.
+    for (; i < text.size(); ++i) exponent = std::min<std::int64_t>(exponent * 10 + (text[i] - '0'), std::int64_t{1} << 40);
+    if (negative) exponent = -exponent;
+  }
+  return found && place + exponent >= 0;
 }
 
 class Reader {
@@ -109,21 +151,24 @@ class Reader {
     }
   }
 
-  // Steps over the opener of a container.
-  bool enter() {
-    if (++depth_ > kMaxDepth) return fail("recursion limit exceeded", i_);
-    ++i_;
-    return true;
+  // A value inside a container; the depth is counted (and refused) when the
+  // text has one to give.
+  bool element(Value& out) {
+    if (eof()) return fail("EOF while parsing a value", s_.size());
+    if (depth_ == kMaxDepth) return fail("recursion limit exceeded", i_);
+    ++depth_;
+    const bool ok = value(out);
+    --depth_;
+    return ok;
   }
 
   bool object(Value& out) {
-    if (!enter()) return false;
+    ++i_;
     value::Dict d;
     skip_ws();
     if (eof()) return fail("EOF while parsing an object", s_.size());
     if (s_[i_] == '}') {
       ++i_;
-      --depth_;
       out = Value::dict(std::move(d));
       return true;
     }
@@ -138,7 +183,7 @@ class Reader {
       ++i_;
       skip_ws();
       Value v;
-      if (!value(v)) return false;
+      if (!element(v)) return false;
       d.set(Value(std::move(key)), std::move(v));
       skip_ws();
       if (eof()) return fail("EOF while parsing an object", s_.size());
@@ -151,25 +196,23 @@ class Reader {
       skip_ws();
       if (!eof() && s_[i_] == '}') return fail("trailing comma", i_);
     }
-    --depth_;
     out = Value::dict(std::move(d));
     return true;
   }
 
   bool array(Value& out) {
-    if (!enter()) return false;
+    ++i_;
     std::vector<Value> items;
     skip_ws();
     if (eof()) return fail("EOF while parsing a list", s_.size());
     if (s_[i_] == ']') {
       ++i_;
-      --depth_;
       out = Value::list(std::move(items));
       return true;
     }
     while (true) {
       Value v;
-      if (!value(v)) return false;
+      if (!element(v)) return false;
       items.push_back(std::move(v));
       skip_ws();
       if (eof()) return fail("EOF while parsing a list", s_.size());
@@ -182,7 +225,6 @@ class Reader {
       skip_ws();
       if (!eof() && s_[i_] == ']') return fail("trailing comma", i_);
     }
-    --depth_;
     out = Value::list(std::move(items));
     return true;
   }
@@ -207,14 +249,19 @@ class Reader {
     return v;
   }
 
+  // UTF-8 is checked once the closing quote is found, on the decoded text:
+  // a bad byte is placed by its offset in that text, as jiter places it.
   bool string(std::string& out) {
     ++i_;  // opening quote
+    const std::size_t content_start = i_;
     std::size_t run_start = i_;
     while (true) {
       if (eof()) return fail("EOF while parsing a string", s_.size());
       const unsigned char c = static_cast<unsigned char>(s_[i_]);
       if (c == '"') {
-        if (!flush(out, run_start, i_)) return false;
+        out.append(s_.substr(run_start, i_ - run_start));
+        if (const auto fault = first_utf8_fault(out))
+          return fail("invalid unicode code point", content_start + fault->valid_up_to + 1);
         ++i_;
         return true;
       }
@@ -223,7 +270,7 @@ class Reader {
         ++i_;
         continue;
       }
-      if (!flush(out, run_start, i_)) return false;
+      out.append(s_.substr(run_start, i_ - run_start));
       ++i_;
       if (eof()) return fail("EOF while parsing a string", s_.size());
       const char e = s_[i_];
@@ -268,25 +315,6 @@ class Reader {
       ++i_;
       run_start = i_;
     }
-  }
-
-  // Appends raw bytes [from, to) after checking they are UTF-8.
-  bool flush(std::string& out, std::size_t from, std::size_t to) {
-    const std::string_view part = s_.substr(from, to - from);
-    std::size_t k = 0;
-    while (k < part.size()) {
-      const unsigned char c = static_cast<unsigned char>(part[k]);
-      if (c < 0x80) {
-        ++k;
-        continue;
-      }
-      std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-      if (n == 0 || c > 0xF4 || k + n > part.size() || !is_valid_utf8(part.substr(k, n)))
-        return fail("invalid unicode code point", from + k + 1);
-      k += n;
-    }
-    out.append(part);
-    return true;
   }
 
   bool number(Value& out) {
@@ -337,9 +365,7 @@ class Reader {
     double f = 0;
     auto res = std::from_chars(text.data(), text.data() + text.size(), f);
     if (res.ec == std::errc::result_out_of_range) {
-      const auto e = text.find_first_of("eE");
-      const bool tiny = e != std::string_view::npos && text[e + 1] == '-';
-      f = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+      f = above_one(text) ? std::numeric_limits<double>::infinity() : 0.0;
       if (text[0] == '-') f = -f;
     }
     out = Value(f);
@@ -373,83 +399,222 @@ void write_string(std::string& out, std::string_view s) {
   out += '"';
 }
 
-void write_value(std::string& out, const Value& v);
+// pydantic's serializer gives up on values nested deeper.
+constexpr int kMaxDumpDepth = 255;
+// A record's dump adds levels of its own, which pydantic does not count:
+// its `Any` values were measured when it was dumped, so only a bound against
+// runaway stack is left for the writer.
+constexpr int kMaxRecordDumpDepth = 1024;
 
-void write_key(std::string& out, const Value& k) {
-  if (k.is_text()) {
-    write_string(out, k.as_text());
-  } else if (k.is_enum() && k.as_enum().value().is_text()) {
-    write_string(out, k.as_enum().value().as_text());
-  } else if (k.is_float()) {
-    write_string(out, json_float_text(k.as_float()));
-  } else if (k.is_bool()) {
-    write_string(out, k.as_bool() ? "true" : "false");
-  } else if (k.is_none()) {
-    write_string(out, "None");
-  } else {
-    write_string(out, value::str(k));
+// The text of bytes that must be UTF-8, or the error pydantic raises when
+// they are not: `as_text` says whether the error is the writer's own
+// (Rust's) or Python's decoding error.
+const std::string& utf8_of(const std::string& bytes, bool writer) {
+  const auto fault = first_utf8_fault(bytes);
+  if (!fault) return bytes;
+  if (writer) {
+    if (fault->error_len == 0)
+      throw PydanticSerializationError("Error serializing to JSON: incomplete utf-8 byte sequence from index " +
+                                       std::to_string(fault->valid_up_to));
+    throw PydanticSerializationError("Error serializing to JSON: invalid utf-8 sequence of " +
+                                     std::to_string(fault->error_len) + " bytes from index " +
+                                     std::to_string(fault->valid_up_to));
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  const unsigned char c = static_cast<unsigned char>(bytes[fault->valid_up_to]);
+  throw UnicodeDecodeError(std::string("'utf-8' codec can't decode byte 0x") + kHex[c >> 4] + kHex[c & 15] +
+                           " in position " + std::to_string(fault->valid_up_to) + ": invalid utf-8");
+}
+
+// The text a dict key becomes in JSON mode: text as it is, numbers and
+// truth values as text (floats in Python's repr, inf and nan as "None"),
+// tuples joined with commas, dates, UUIDs and decimals in their JSON form.
+void append_key_text(std::string& out, const Value& k, int depth) {
+  switch (k.kind()) {
+    case value::Kind::text: out += k.as_text(); return;
+    case value::Kind::none: out += "None"; return;
+    case value::Kind::boolean: out += k.as_bool() ? "true" : "false"; return;
+    case value::Kind::integer: value::append_str(out, k); return;
+    case value::Kind::floating:
+      if (std::isfinite(k.as_float())) value::append_repr(out, k);
+      else out += "None";
+      return;
+    case value::Kind::bytes: out += utf8_of(k.as_bytes(), false); return;
+    case value::Kind::enum_member: append_key_text(out, k.as_enum().value(), depth); return;
+    case value::Kind::tuple: {
+      // pydantic counts no depth in keys; a hashable key is bounded by its
+      // hash already, and this bound stands against the stack all the same.
+      if (depth + 1 > kMaxRecordDumpDepth) throw ValueError("Circular reference detected (depth exceeded)");
+      bool first = true;
+      for (const Value& x : k.as_sequence()) {
+        if (!first) out += ',';
+        first = false;
+        append_key_text(out, x, depth + 1);
+      }
+      return;
+    }
+    case value::Kind::date:
+    case value::Kind::datetime:
+    case value::Kind::time:
+    case value::Kind::uuid:
+    case value::Kind::decimal:
+      out += to_json_mode(k).as_text();
+      return;
+    default:
+      throw TypeError("`" + k.type_name() + "` not valid as object key");
   }
 }
 
-void write_value(std::string& out, const Value& v) {
+std::string key_text(const Value& k) {
+  std::string out;
+  append_key_text(out, k, 0);
+  return out;
+}
+
+// Counts the containers of one dump; deeper than pydantic goes is refused.
+class DumpDepth {
+ public:
+  explicit DumpDepth(int& depth, int max_depth = kMaxDumpDepth) : depth_(depth) {
+    if (++depth_ > max_depth) {
+      --depth_;
+      throw ValueError("Circular reference detected (depth exceeded)");
+    }
+  }
+  ~DumpDepth() { --depth_; }
+  DumpDepth(const DumpDepth&) = delete;
+  DumpDepth& operator=(const DumpDepth&) = delete;
+
+ private:
+  int& depth_;
+};
+
+class Writer {
+ public:
+  explicit Writer(int max_depth) : max_depth_(max_depth) {}
+  std::string out;
+
+  void value(const Value& v) {
+    switch (v.kind()) {
+      case value::Kind::none:
+        out += "null";
+        return;
+      case value::Kind::boolean:
+        out += v.as_bool() ? "true" : "false";
+        return;
+      case value::Kind::integer:
+        // Written digit by digit, without Python's limit on str().
+        out += v.is_big_int() ? v.as_big_int().to_string() : std::to_string(v.as_int());
+        return;
+      case value::Kind::floating:
+        out += json_float_text(v.as_float());
+        return;
+      case value::Kind::text:
+        write_string(out, v.as_text());
+        return;
+      case value::Kind::bytes:
+        write_string(out, utf8_of(v.as_bytes(), true));
+        return;
+      case value::Kind::list:
+      case value::Kind::tuple:
+        items(v.as_sequence());
+        return;
+      case value::Kind::set:
+      case value::Kind::frozenset:
+        items(v.as_set());
+        return;
+      case value::Kind::dict:
+      case value::Kind::mappingproxy: {
+        DumpDepth guard(depth_, max_depth_);
+        out += '{';
+        bool first = true;
+        for (const auto& [k, x] : v.as_dict()) {
+          if (!first) out += ',';
+          first = false;
+          write_string(out, key_text(k));
+          out += ':';
+          value(x);
+        }
+        out += '}';
+        return;
+      }
+      case value::Kind::enum_member:
+        value(v.as_enum().value());
+        return;
+      default:
+        value(to_json_mode(v));
+        return;
+    }
+  }
+
+ private:
+  int max_depth_;
+  int depth_ = 0;
+
+  template <class Items>
+  void items(const Items& xs) {
+    DumpDepth guard(depth_, max_depth_);
+    out += '[';
+    bool first = true;
+    for (const Value& x : xs) {
+      if (!first) out += ',';
+      first = false;
+      value(x);
+    }
+    out += ']';
+  }
+};
+
+Value json_mode_of(const Value& v, int& depth) {
   switch (v.kind()) {
     case value::Kind::none:
-      out += "null";
-      return;
     case value::Kind::boolean:
-      out += v.as_bool() ? "true" : "false";
-      return;
     case value::Kind::integer:
-      out += v.is_big_int() ? v.as_big_int().to_string() : std::to_string(v.as_int());
-      return;
-    case value::Kind::floating:
-      out += json_float_text(v.as_float());
-      return;
     case value::Kind::text:
-      write_string(out, v.as_text());
-      return;
+      return v;
+    case value::Kind::floating:
+      return std::isfinite(v.as_float()) ? v : Value();
+    case value::Kind::bytes:
+      return Value(utf8_of(v.as_bytes(), false));
     case value::Kind::list:
-    case value::Kind::tuple: {
-      out += '[';
-      bool first = true;
-      for (const Value& x : v.as_sequence()) {
-        if (!first) out += ',';
-        first = false;
-        write_value(out, x);
-      }
-      out += ']';
-      return;
-    }
+    case value::Kind::tuple:
     case value::Kind::set:
     case value::Kind::frozenset: {
-      out += '[';
-      bool first = true;
-      for (const Value& x : v.as_set()) {
-        if (!first) out += ',';
-        first = false;
-        write_value(out, x);
-      }
-      out += ']';
-      return;
+      DumpDepth guard(depth);
+      std::vector<Value> items;
+      auto take = [&](const auto& xs) {
+        items.reserve(xs.size());
+        for (const Value& x : xs) items.push_back(json_mode_of(x, depth));
+      };
+      if (v.is_set()) take(v.as_set());
+      else take(v.as_sequence());
+      return Value::list(std::move(items));
     }
     case value::Kind::dict:
     case value::Kind::mappingproxy: {
-      out += '{';
-      bool first = true;
-      for (const auto& [k, x] : v.as_dict()) {
-        if (!first) out += ',';
-        first = false;
-        write_key(out, k);
-        out += ':';
-        write_value(out, x);
-      }
-      out += '}';
-      return;
+      DumpDepth guard(depth);
+      value::Dict d;
+      for (const auto& [k, x] : v.as_dict()) d.set(Value(key_text(k)), json_mode_of(x, depth));
+      return Value::dict(std::move(d));
     }
-    default:
-      write_value(out, to_json_mode(v));
-      return;
+    case value::Kind::date:
+      return Value(date_json_text(v.as_date()));
+    case value::Kind::datetime:
+      return Value(datetime_json_text(v.as_datetime()));
+    case value::Kind::time:
+      return Value(datetime::isoformat(v.as_time()));
+    case value::Kind::uuid:
+      return Value(uuid::to_string(v.as_uuid()));
+    case value::Kind::decimal:
+      return Value(value::str(v));
+    case value::Kind::enum_member:
+      return json_mode_of(v.as_enum().value(), depth);
+    case value::Kind::object: {
+      value::DumpOptions o;
+      o.json_mode = true;
+      return v.as_object().dump(o);
+    }
   }
+  return v;
 }
 
 }  // namespace
@@ -507,67 +672,67 @@ std::string json_float_text(double f) {
   return out;
 }
 
-std::string write_json(const Value& v) {
-  std::string out;
-  write_value(out, v);
-  return out;
+namespace {
+
+std::string write_json_within(const Value& v, int max_depth) {
+  Writer w(max_depth);
+  try {
+    w.value(v);
+  } catch (const PydanticSerializationError&) {
+    throw;
+  } catch (const Error& e) {
+    throw PydanticSerializationError(std::string("Error serializing to JSON: ") + e.type_name() + ": " + e.message());
+  }
+  return std::move(w.out);
 }
 
-Value to_json_mode(const Value& v) {
-  switch (v.kind()) {
-    case value::Kind::none:
-    case value::Kind::boolean:
-    case value::Kind::integer:
-    case value::Kind::floating:
-    case value::Kind::text:
-      return v;
-    case value::Kind::bytes:
-      return Value(v.as_bytes());
-    case value::Kind::list:
-    case value::Kind::tuple: {
-      std::vector<Value> items;
-      for (const Value& x : v.as_sequence()) items.push_back(to_json_mode(x));
-      return Value::list(std::move(items));
-    }
-    case value::Kind::set:
-    case value::Kind::frozenset: {
-      std::vector<Value> items;
-      for (const Value& x : v.as_set()) items.push_back(to_json_mode(x));
-      return Value::list(std::move(items));
-    }
-    case value::Kind::dict:
-    case value::Kind::mappingproxy: {
-      value::Dict d;
-      for (const auto& [k, x] : v.as_dict()) {
-        Value key = k;
-        if (k.is_enum()) key = k.as_enum().value();
-        else if (k.kind() == value::Kind::uuid) key = Value(uuid::to_string(k.as_uuid()));
-        d.set(std::move(key), to_json_mode(x));
-      }
-      return Value::dict(std::move(d));
-    }
-    case value::Kind::date:
-      return Value(date_json_text(v.as_date()));
-    case value::Kind::datetime:
-      return Value(datetime_json_text(v.as_datetime()));
-    case value::Kind::time:
-      return Value(datetime::isoformat(v.as_time()));
-    case value::Kind::uuid:
-      return Value(uuid::to_string(v.as_uuid()));
-    case value::Kind::decimal:
-      return Value(value::str(v));
-    case value::Kind::enum_member:
-      return to_json_mode(v.as_enum().value());
-    case value::Kind::object: {
-      value::DumpOptions o;
-      o.json_mode = true;
-      return v.as_object().dump(o);
+// Refuses a value nested deeper than pydantic dumps, level by level on an
+// explicit stack.
+void check_dump_depth(const Value& v) {
+  std::vector<std::pair<const Value*, int>> stack{{&v, 0}};
+  while (!stack.empty()) {
+    const auto [x, depth] = stack.back();
+    stack.pop_back();
+    switch (x->kind()) {
+      case value::Kind::list:
+      case value::Kind::tuple:
+        if (depth + 1 > kMaxDumpDepth) throw ValueError("Circular reference detected (depth exceeded)");
+        for (const Value& item : x->as_sequence()) stack.emplace_back(&item, depth + 1);
+        break;
+      case value::Kind::set:
+      case value::Kind::frozenset:
+        if (depth + 1 > kMaxDumpDepth) throw ValueError("Circular reference detected (depth exceeded)");
+        for (const Value& item : x->as_set()) stack.emplace_back(&item, depth + 1);
+        break;
+      case value::Kind::dict:
+      case value::Kind::mappingproxy:
+        if (depth + 1 > kMaxDumpDepth) throw ValueError("Circular reference detected (depth exceeded)");
+        for (const auto& [k, item] : x->as_dict()) stack.emplace_back(&item, depth + 1);
+        break;
+      default:
+        break;
     }
   }
-  return v;
+}
+
+}  // namespace
+
+std::string write_json(const Value& v) { return write_json_within(v, kMaxDumpDepth); }
+
+std::string write_record_dump_json(const Value& dump) { return write_json_within(dump, kMaxRecordDumpDepth); }
+
+Value to_json_mode(const Value& v) {
+  int depth = 0;
+  return json_mode_of(v, depth);
 }
 
 value::Value AnySchema::dump(const value::Value& v, const DumpContext& c) const {
+  // Written as text, the value is taken as it is: the writer converts it,
+  // with the writer's own errors.
+  if (c.json_mode && c.for_text) {
+    check_dump_depth(v);
+    return v;
+  }
   if (c.json_mode) return to_json_mode(v);
   if (v.is_object() && v.as_object().object_kind() == value::ObjectKind::contract) {
     value::DumpOptions o;

@@ -32,13 +32,25 @@ std::optional<value::Value> read_json(std::string_view text, std::string& error)
 // input, and pydantic shows bytes input as bytes).
 value::Value json_input_value(std::string_view text);
 
-// The JSON text of a JSON-compatible value (dict keys must be text,
-// integers or floats; tuples and sets are written as arrays).
+// The JSON text of a value as pydantic's `dump_json` of `Any` writes it:
+// tuples and sets as arrays, keys as text ("1", "2.5", "None", "a,b" for a
+// tuple), inf and nan as null. PydanticSerializationError "Error
+// serializing to JSON: ..." for containers nested deeper than 255 levels
+// ("ValueError: Circular reference detected (depth exceeded)"), bytes that
+// are not UTF-8 and keys of no JSON form.
 std::string write_json(const value::Value& v);
+
+// The same for the JSON-mode dump of a record, whose own levels do not
+// count towards that depth (its `Any` values were measured as it was
+// dumped); a bound against runaway nesting stays.
+std::string write_record_dump_json(const value::Value& dump);
 
 // A value turned JSON-compatible as JSON mode dumps it: UUIDs, dates and
 // date-times as text, members as their values, tuples and sets as lists,
-// bytes as text, records as their JSON-mode dumps.
+// bytes as text, records as their JSON-mode dumps, keys as write_json
+// writes them, inf and nan as None. ValueError "Circular reference detected
+// (depth exceeded)" deeper than 255 levels; UnicodeDecodeError for bytes
+// that are not UTF-8; TypeError for a key of no JSON form.
 value::Value to_json_mode(const value::Value& v);
 
 // pydantic's JSON text of a float ("1e-7", "1e+16", "0.5", "1.0").

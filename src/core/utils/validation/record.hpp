@@ -45,6 +45,7 @@
 // one record read from many.
 
 #include <array>
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -579,11 +580,12 @@ bool validate_record_mapping(Run& run, const value::Value& in, R& out, const val
           LocGuard g(run, std::string_view(key));
           run.fail("extra_forbidden", v);
         } else {
+          // A key that is no text is refused as a key, shown as itself.
           if (k.is_int() && !k.is_big_int())
             run.push(k.as_int());
           else
             run.push_owned(value::str(k));
-          run.fail("extra_forbidden", v);
+          run.fail("invalid_key", k);
           run.pop();
         }
       }
@@ -591,6 +593,7 @@ bool validate_record_mapping(Run& run, const value::Value& in, R& out, const val
   }
   if (run.error_count() != before) return false;
   out.fields_set_bits = set_bits;
+  run.add_fields_set(static_cast<std::size_t>(std::popcount(set_bits)));
   bool ok = true;
   detail::for_each_decl<R, 2>([&](const auto& a) {
     if (!ok) return;
@@ -637,6 +640,7 @@ bool validate_record_attributes(Run& run, const value::Value& in, R& out) {
   });
   if (run.error_count() != before) return false;
   out.fields_set_bits = set_bits;
+  run.add_fields_set(static_cast<std::size_t>(std::popcount(set_bits)));
   bool ok = true;
   detail::for_each_decl<R, 2>([&](const auto& a) {
     if (!ok) return;
@@ -769,7 +773,7 @@ struct TaggedSchema<std::variant<Ms...>> {
     });
     run.fail("union_tag_invalid", in,
              {{"discriminator", value::Value(discriminator)},
-              {"tag", value::Value(value::str(*tv))},
+              {"tag", value::Value(str_or_unprintable(*tv))},
               {"expected_tags", value::Value(expected)}});
     return false;
   }
@@ -917,10 +921,21 @@ class Model : public Parent {
     const DumpContext c{o.json_mode, o.by_alias, o.exclude_none, o.exclude_unset, o.exclude_computed};
     return dump_record_value(self(), c, o.exclude.empty() ? nullptr : &o.exclude);
   }
+  // Throws PydanticSerializationError ("Error serializing to JSON: ...")
+  // for what cannot be written: too deep, bytes that are not UTF-8, a key
+  // of no JSON form, or an error raised by a computed field.
   std::string model_dump_json(const DumpOptions& o = {}) const {
-    DumpOptions j = o;
-    j.json_mode = true;
-    return write_json(model_dump(j));
+    DumpContext c{true, o.by_alias, o.exclude_none, o.exclude_unset, o.exclude_computed};
+    c.for_text = true;
+    value::Value dumped;
+    try {
+      dumped = dump_record_value(self(), c, o.exclude.empty() ? nullptr : &o.exclude);
+    } catch (const PydanticSerializationError&) {
+      throw;
+    } catch (const Error& e) {
+      throw PydanticSerializationError(std::string("Error serializing to JSON: ") + e.type_name() + ": " + e.message());
+    }
+    return write_record_dump_json(dumped);
   }
 
   // The record machinery of this record (validate_record, dump_record).

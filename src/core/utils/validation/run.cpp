@@ -37,6 +37,11 @@ void Run::merge(const ValidationError& error) {
   const Loc prefix = loc();
   for (const ErrorEntry& e : error.errors()) {
     ErrorEntry copy = e;
+    // A standard message is worded for the input of this validation, as
+    // pydantic renders the entries of an error raised inside a validator
+    // ("Input should be an object" for JSON text).
+    if (kind_ == InputKind::json && copy.msg == standard_message(copy.type, copy.ctx))
+      copy.msg = standard_message(copy.type, copy.ctx, kind_);
     Loc full = prefix;
     full.insert(full.end(), e.loc.begin(), e.loc.end());
     copy.loc = std::move(full);

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -72,6 +73,12 @@ class Run {
 
   // Nesting depth of records and containers, bounded against runaway input.
   std::size_t depth = 0;
+
+  // The fields that the records validated so far set, nested records
+  // included; absent until a record is validated. A smart union of records
+  // prefers the member that sets the most.
+  std::optional<std::size_t> fields_set_count;
+  void add_fields_set(std::size_t n) { fields_set_count = fields_set_count.value_or(0) + n; }
 
  private:
   struct Segment {

@@ -372,9 +372,19 @@ IntFloat float_parse_text(std::string_view s) {
   return r;
 }
 
+// Timestamps beyond this many seconds (either side of 1970) are read as
+// milliseconds.
 constexpr std::int64_t kMsWatershed = 20'000'000'000;
+constexpr const char* kAfter9999 = "dates after 9999 are not supported as unix timestamps";
+constexpr const char* kBefore0000 = "dates before 0000 are not supported as unix timestamps";
 
+// A Unix timestamp (seconds, or milliseconds beyond the watershed) plus
+// microseconds, as speedate reads it; Python's datetime has no year 0.
 std::optional<value::DateTime> from_timestamp(std::int64_t ts, std::int64_t micro, std::string& error) {
+  if (ts == std::numeric_limits<std::int64_t>::min()) {
+    error = kBefore0000;
+    return std::nullopt;
+  }
   std::int64_t seconds = ts;
   if (ts > kMsWatershed || ts < -kMsWatershed) {
     seconds = ts / 1000;
@@ -389,14 +399,18 @@ std::optional<value::DateTime> from_timestamp(std::int64_t ts, std::int64_t micr
     seconds += micro / 1'000'000;
     micro %= 1'000'000;
   }
-  // 0001-01-01 .. 9999-12-31.
-  constexpr std::int64_t kMin = -62135596800, kMax = 253402300799;
-  if (seconds < kMin) {
-    error = "date is before 0001-01-01";  // speedate's DateTooSmall
+  // 0000-01-01 .. 9999-12-31 for speedate; year 0 is Python's refusal.
+  constexpr std::int64_t kYear0 = -62167219200, kYear1 = -62135596800, kYear10000 = 253402300800;
+  if (seconds < kYear0) {
+    error = kBefore0000;
     return std::nullopt;
   }
-  if (seconds > kMax) {
-    error = "date is after 9999-12-31";
+  if (seconds >= kYear10000) {
+    error = kAfter9999;
+    return std::nullopt;
+  }
+  if (seconds < kYear1) {
+    error = "year 0 is out of range";
     return std::nullopt;
   }
   std::int64_t days = seconds / 86400;
@@ -416,6 +430,12 @@ std::optional<value::DateTime> from_timestamp(std::int64_t ts, std::int64_t micr
   dt.time.microsecond = static_cast<int>(micro);
   dt.time.utc_offset_seconds = 0;
   return dt;
+}
+
+// An integer timestamp too wide for 64 bits: out of range on its side.
+std::optional<value::DateTime> big_timestamp(const value::BigInt& ts, std::string& error) {
+  error = ts.sign() < 0 ? kBefore0000 : kAfter9999;
+  return std::nullopt;
 }
 
 std::optional<value::DateTime> rfc3339_datetime(std::string_view s, std::string& error) {
@@ -531,21 +551,26 @@ std::optional<value::DateTime> rfc3339_datetime(std::string_view s, std::string&
   return dt;
 }
 
+// A float timestamp: its whole part (saturated to 64 bits) as above, its
+// fraction rounded to the microsecond; the fraction counts milliseconds
+// where the float lies beyond the watershed.
 std::optional<value::DateTime> float_timestamp(double f, std::string& error) {
   if (std::isnan(f)) {
     error = "NaN values not permitted";
     return std::nullopt;
   }
-  if (!std::isfinite(f) || std::fabs(f) > 9.2e18) {
-    error = f > 0 ? "date is after 9999-12-31" : "date is before 0001-01-01";
-    return std::nullopt;
+  constexpr double kLimit = 9223372036854775808.0;  // 2**63
+  const double whole = std::floor(f);
+  std::int64_t ts = 0;
+  if (whole >= kLimit) ts = std::numeric_limits<std::int64_t>::max();
+  else if (whole < -kLimit) ts = std::numeric_limits<std::int64_t>::min();
+  else ts = static_cast<std::int64_t>(whole);
+  std::int64_t micro = 0;
+  if (std::isfinite(f)) {
+    const double scale = std::fabs(f) > static_cast<double>(kMsWatershed) ? 1'000.0 : 1'000'000.0;
+    micro = static_cast<std::int64_t>(std::round(std::fabs(f - std::trunc(f)) * scale));
   }
-  double micro = std::fabs(f - std::trunc(f)) * 1'000'000.0;
-  if (std::fmod(micro, 1.0) > 1e-3 && std::fmod(micro, 1.0) < 1 - 1e-3) {
-    error = "second fraction value is more than 6 digits long";
-    return std::nullopt;
-  }
-  return from_timestamp(static_cast<std::int64_t>(std::floor(f)), static_cast<std::int64_t>(std::round(micro)), error);
+  return from_timestamp(ts, micro, error);
 }
 
 std::string two(int v) {
@@ -934,10 +959,15 @@ bool validate_datetime(Run& run, const Value& in, bool strict, value::DateTime& 
   std::optional<value::DateTime> dt;
   if (in.is_int()) {
     if (in.is_big_int()) {
-      run.fail("datetime_parsing", in, {{"error", Value("date value out of range")}});
-      return false;
+      // JSON's reader gives no datetime for an integer of more than 64 bits.
+      if (run.json()) {
+        run.fail("datetime_type", in);
+        return false;
+      }
+      dt = big_timestamp(in.as_big_int(), error);
+    } else {
+      dt = from_timestamp(in.as_int(), 0, error);
     }
-    dt = from_timestamp(in.as_int(), 0, error);
   } else if (in.is_float()) {
     dt = float_timestamp(in.as_float(), error);
   } else {
@@ -991,6 +1021,8 @@ bool validate_date(Run& run, const Value& in, bool strict, value::Date& out) {
   std::optional<value::DateTime> dt;
   if (in.is_int() && !in.is_big_int())
     dt = from_timestamp(in.as_int(), 0, error);
+  else if (in.is_int() && !run.json())
+    dt = big_timestamp(in.as_big_int(), error);
   else if (in.is_float())
     dt = float_timestamp(in.as_float(), error);
   else {

@@ -41,6 +41,9 @@ struct DumpContext {
   bool exclude_none = false;
   bool exclude_unset = false;
   bool exclude_computed = false;
+  // The dump is for `model_dump_json`: values of `Any` fields are left to
+  // the JSON writer.
+  bool for_text = false;
 };
 
 // An ordered mapping from text keys to values: a dict[str, V] field.
@@ -485,8 +488,11 @@ struct ModelSchema {
 };
 
 // ---------------------------------------------------------------------------
-// A smart union: the first member the input is exactly of, else the first
-// that validates it strictly, else the first that validates it leniently.
+// A smart union, as pydantic's smart mode: the first member the input is
+// exactly of; else each member is tried, strictly and then leniently, and of
+// those that succeed the best wins: more fields set by records (nested ones
+// included) where both set fields, else strict before lenient, else the
+// earlier. The union passes the winner's count of fields on.
 template <class... Ss>
 struct UnionSchema {
   using value_type = std::variant<typename Ss::value_type...>;
@@ -494,6 +500,7 @@ struct UnionSchema {
 
   bool validate(Run& run, const value::Value& in, value_type& out) const {
     bool done = false;
+    const std::optional<std::size_t> outer_count = run.fields_set_count;
     // Exact kind.
     for_each([&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
       if (done) return;
@@ -506,31 +513,44 @@ struct UnionSchema {
         done = true;
       } else {
         run.truncate(mark);
+        run.fields_set_count = outer_count;
       }
     });
     if (done) return true;
-    // Strict, then lax.
-    for (int pass = 0; pass < 2 && !done; ++pass) {
-      const std::size_t mark = run.error_count();
-      for_each([&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
-        if (done) return;
+    const std::size_t mark = run.error_count();
+    bool found = false, best_strict = false;
+    std::optional<std::size_t> best_count;
+    for_each([&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
+      // Nothing later beats a strict success that set no record's fields.
+      if (found && best_strict && !best_count) return;
+      typename std::tuple_element_t<I, std::tuple<Ss...>>::value_type v{};
+      bool strict = true, ok = false;
+      for (int pass = 0; pass < 2 && !ok; ++pass) {
         const auto s = pass == 0 ? strict_of(std::get<I>(members)) : std::get<I>(members);
-        typename std::tuple_element_t<I, std::tuple<Ss...>>::value_type v{};
         const std::size_t before = run.error_count();
         const std::string tag = s.label();
+        run.fields_set_count.reset();
         run.push(std::string_view(tag));
-        const bool ok = s.validate(run, in, v);
+        ok = s.validate(run, in, v);
         run.pop();
-        if (ok) {
-          out.template emplace<I>(std::move(v));
-          done = true;
-        } else if (pass == 0) {
-          run.truncate(before);  // lax entries are the ones reported
-        }
-      });
-      if (done) run.truncate(mark);
-    }
-    return done;
+        strict = pass == 0;
+        // Lax entries are the ones reported, and only while nothing succeeded.
+        if (ok || pass == 0 || found) run.truncate(before);
+      }
+      if (!ok) return;
+      const std::optional<std::size_t> count = run.fields_set_count;
+      const bool better = !found || (best_count && count && *best_count != *count ? *best_count < *count
+                                                                                   : !best_strict && strict);
+      if (!better) return;
+      if (!found) run.truncate(mark);
+      found = true;
+      best_strict = strict;
+      best_count = count;
+      out.template emplace<I>(std::move(v));
+    });
+    run.fields_set_count = outer_count;
+    if (found && best_count) run.add_fields_set(*best_count);
+    return found;
   }
   value::Value dump(const value_type& v, const DumpContext& c) const {
     return visit_index(v, [&](const auto& s, const auto& x) { return s.dump(x, c); });

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/platform/fs.hpp"
+#include "core/utils/validation/errors.hpp"
 #include "support/child_process.hpp"
 #include "support/json_fixture.hpp"
 #include "support/python311.hpp"
@@ -56,6 +57,22 @@ TEST(ValidationJsonRead, AgreesWithPydantic) {
   }
 }
 
+// Texts that are not UTF-8 are refused at the offset pydantic_core names.
+TEST(ValidationJsonRead, BytesThatAreNotUtf8AgreeWithPydantic) {
+  const auto& cases = fixture().find("byte_reads")->as_sequence();
+  ASSERT_GT(cases.size(), 20u);
+  for (const Value& item : cases) {
+    const auto& c = item.as_dict();
+    const std::string& hex = text_at(c, "hex");
+    SCOPED_TRACE(hex);
+    std::string text;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    std::string error;
+    EXPECT_FALSE(v::read_json(text, error));
+    EXPECT_EQ(error, text_at(c, "error"));
+  }
+}
+
 TEST(ValidationJsonRead, ValuesBeyondTheirText) {
   // A pair of surrogate escapes is one code point.
   EXPECT_EQ(read_ok("\"\\ud83d\\ude00\"").as_text(), "\xF0\x9F\x98\x80");
@@ -67,6 +84,44 @@ TEST(ValidationJsonRead, ValuesBeyondTheirText) {
   const std::string deep = std::string(200000, '[') + std::string(200000, ']');
   EXPECT_FALSE(v::read_json(deep, error));
   EXPECT_EQ(error, "recursion limit exceeded at line 1 column 202");
+}
+
+// Values built 100,000 levels deep are refused by the writer and by JSON
+// mode as pydantic refuses them from 256 levels, never by the stack.
+TEST(ValidationJsonWrite, VeryDeepValuesAreRefused) {
+  for (const std::string kind : {"list", "tuple", "set", "dict"}) {
+    SCOPED_TRACE(kind);
+    Value v = Value::tuple({});
+    for (int i = 0; i < 100000; ++i) {
+      if (kind == "list") v = Value::list({v});
+      else if (kind == "tuple") v = Value::tuple({v});
+      else if (kind == "set") v = Value::frozenset({v});
+      else v = Value::dict({{Value("k"), v}});
+    }
+    try {
+      v::write_json(v);
+      ADD_FAILURE() << "written";
+    } catch (const v::PydanticSerializationError& e) {
+      EXPECT_EQ(e.message(), "Error serializing to JSON: ValueError: Circular reference detected (depth exceeded)");
+    }
+    try {
+      v::to_json_mode(v);
+      ADD_FAILURE() << "dumped";
+    } catch (const core::utils::ValueError& e) {
+      EXPECT_EQ(e.message(), "Circular reference detected (depth exceeded)");
+    }
+  }
+}
+
+// A key's depth is not counted: nested tuples are joined, as pydantic joins
+// them, past the depth at which values are refused.
+TEST(ValidationJsonWrite, DeepTupleKeysAreJoined) {
+  Value key = Value::tuple({Value(1)});
+  for (int i = 0; i < 300; ++i) key = Value::tuple({key, Value("a")});
+  const std::string text = v::write_json(Value::dict({{key, Value(1)}}));
+  EXPECT_EQ(text.substr(0, 6), "{\"1,a,");
+  EXPECT_EQ(text.size(), 2 + 1 + 300 * 2 + 3 + 1u);
+  EXPECT_EQ(v::to_json_mode(Value::dict({{key, Value(1)}})).as_dict().items()[0].first.as_text().size(), 601u);
 }
 
 // The committed answers are those of the pydantic_core at hand.

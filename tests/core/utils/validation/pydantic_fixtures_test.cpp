@@ -165,6 +165,11 @@ const std::map<std::string, Runner>& runners() {
       {"WithComputed", &run_as<WithComputed>},
       {"Times", &run_as<Times>},
       {"Floats", &run_as<Floats>},
+      {"A1", &run_as<A1>},
+      {"A2", &run_as<A2>},
+      {"B1", &run_as<B1>},
+      {"B2", &run_as<B2>},
+      {"Unions", &run_as<Unions>},
   };
   return table;
 }
@@ -186,6 +191,68 @@ v::DumpOptions dump_options(const value::Value& o) {
 
 std::string describe(const value::Value& c) {
   return at(c, "model").as_text() + " " + at(c, "mode").as_text() + " " + value::repr(at(c, "input"));
+}
+
+// The dump's text, or "!Type: message" of the error it raised, as the
+// generator records it.
+std::string text_or_raised(const std::function<std::string()>& dump) {
+  try {
+    return dump();
+  } catch (const core::utils::Error& e) {
+    return "!" + std::string(e.type_name()) + ": " + e.message();
+  }
+}
+
+value::Value nested(const std::string& kind, int depth) {
+  value::Value v = kind == "list" ? value::Value::list({}) : value::Value::dict({});
+  for (int i = 1; i < depth; ++i) {
+    if (kind == "list") {
+      v = value::Value::list({v});
+    } else {
+      value::Dict d;
+      d.set(value::Value("k"), std::move(v));
+      v = value::Value::dict(std::move(d));
+    }
+  }
+  return v;
+}
+
+// Dumps of values nested past what pydantic writes are refused, at any
+// depth, without a walk that costs stack per level.
+TEST(ValidationFixtures, DeepDumpsAgreeWithPydantic) {
+  for (const auto& c : at(fixtures(), "deep_dumps").as_sequence()) {
+    const std::string kind = at(c, "kind").as_text();
+    const int depth = static_cast<int>(at(c, "depth").as_int());
+    SCOPED_TRACE(kind + " " + std::to_string(depth));
+    Floats r;
+    r.anything = nested(kind, depth);
+    EXPECT_EQ(text_or_raised([&] { return r.model_dump_json(); }), at(c, "json").as_text());
+    v::DumpOptions j;
+    j.json_mode = true;
+    const value::Value& want = at(c, "json_mode");
+    const std::string got = text_or_raised([&] { return std::to_string(value::repr(r.model_dump(j)).size()); });
+    EXPECT_EQ(got, want.is_text() ? want.as_text() : std::to_string(want.as_int()));
+    // The value alone, as the layer writes it.
+    EXPECT_EQ(text_or_raised([&] { return v::write_json(r.anything); }).substr(0, 1) == "!", depth > 255);
+  }
+}
+
+// A tag too deep to print is named as pydantic names what it cannot print.
+TEST(ValidationFixtures, DeepTagsAgreeWithPydantic) {
+  for (const auto& c : at(fixtures(), "deep_tags").as_sequence()) {
+    const int depth = static_cast<int>(at(c, "depth").as_int());
+    SCOPED_TRACE(depth);
+    const value::Value input =
+        value::Value::dict({{value::Value("payload"), value::Value::dict({{value::Value("component_type"), nested("list", depth)}})}});
+    try {
+      Holder::model_validate(input);
+      ADD_FAILURE() << "validated";
+    } catch (const v::ValidationError& e) {
+      EXPECT_EQ(e.message(), at(c, "str").as_text());
+      ASSERT_EQ(e.errors().size(), 1u);
+      EXPECT_EQ(value::str(e.errors()[0].ctx[1].second), at(c, "tag").as_text());
+    }
+  }
 }
 
 TEST(ValidationFixtures, AgreeWithPydantic) {
@@ -233,10 +300,17 @@ TEST(ValidationFixtures, AgreeWithPydantic) {
         const v::DumpOptions o = dump_options(at(d, "options"));
         SCOPED_TRACE(value::repr(at(d, "options")));
         EXPECT_EQ(value::repr(got.dump(o)), normalise_tz(at(d, "python").as_text()));
-        EXPECT_EQ(got.dump_json(o), at(d, "json").as_text());
+        const std::string& want_json = at(d, "json").as_text();
+        EXPECT_EQ(text_or_raised([&] { return got.dump_json(o); }), want_json);
         v::DumpOptions j = o;
         j.json_mode = true;
-        EXPECT_EQ(v::write_json(got.dump(j)), at(d, "json").as_text());
+        const std::string& want_mode = at(d, "json_mode_repr").as_text();
+        EXPECT_EQ(text_or_raised([&] { return value::repr(got.dump(j)); }), normalise_tz(want_mode));
+        // Keys of `Any` that become equal as text are one key of the
+        // JSON-mode dump but two in its JSON text.
+        if (want_json[0] != '!' && want_mode[0] != '!' && model != "Floats") {
+          EXPECT_EQ(v::write_json(got.dump(j)), want_json);
+        }
       }
     }
     if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != before) ++failures;

@@ -306,7 +306,7 @@ TEST(ValidationBadInput, DeepNestingIsRefusedNotRecursed) {
   } catch (const v::ValidationError& e) {
     ASSERT_EQ(e.error_count(), 1u);
     EXPECT_EQ(e.errors()[0].type, "string_type");
-    EXPECT_NE(e.message().find("input_value=<list nested too deeply to show>"), std::string::npos);
+    EXPECT_NE(e.message().find("input_value=<unprintable list object>"), std::string::npos);
   }
 }
 

@@ -384,4 +384,46 @@ struct Floats : v::Model<Floats> {
   }
 };
 
+// Smart unions of records.
+struct A1 : v::Model<A1> {
+  static constexpr std::string_view model_name = "A1";
+  std::int64_t x = 0;
+  static constexpr auto fields() { return std::tuple{field("x", &A1::x).default_value(std::int64_t{0})}; }
+};
+
+struct A2 : v::Model<A2> {
+  static constexpr std::string_view model_name = "A2";
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  static constexpr auto fields() {
+    return std::tuple{field("x", &A2::x).default_value(std::int64_t{0}), field("y", &A2::y).default_value(std::int64_t{0})};
+  }
+};
+
+struct B1 : v::Model<B1> {
+  static constexpr std::string_view model_name = "B1";
+  A1 a;
+  static constexpr auto fields() { return std::tuple{field("a", &B1::a).default_factory([] { return A1{}; })}; }
+};
+
+struct B2 : v::Model<B2> {
+  static constexpr std::string_view model_name = "B2";
+  A2 a;
+  static constexpr auto fields() { return std::tuple{field("a", &B2::a).default_factory([] { return A2{}; })}; }
+};
+
+struct Unions : v::Model<Unions> {
+  static constexpr std::string_view model_name = "Unions";
+  std::optional<std::variant<A1, A2>> pick;
+  std::variant<A2, A1> back = A2{};
+  std::optional<std::variant<B1, B2>> nested;
+  std::variant<std::int64_t, A1, A2> mixed = std::int64_t{0};
+  static constexpr auto fields() {
+    return std::tuple{field("pick", &Unions::pick).default_none(),
+                      field("back", &Unions::back).default_factory([] { return std::variant<A2, A1>(A2{}); }),
+                      field("nested", &Unions::nested).default_none(),
+                      field("mixed", &Unions::mixed).default_factory([] { return std::variant<std::int64_t, A1, A2>(std::int64_t{0}); })};
+  }
+};
+
 }  // namespace vxl_test::validation_records
