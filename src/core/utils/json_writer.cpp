@@ -15,10 +15,20 @@ void append_u_escape(std::string& out, unsigned unit) {
 }  // namespace
 
 void append_quoted(std::string& out, std::string_view text, Escape escape) {
+  const bool ascii = escape == Escape::ascii;
   out.push_back('"');
+  std::size_t run = 0;  // start of the bytes not yet copied
   for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    // Plain bytes, and with Escape::controls every byte of a multi-byte
+    // sequence, are copied in runs.
+    if ((byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') || (byte >= 0x80 && !ascii)) {
+      ++i;
+      continue;
+    }
+    out.append(text.substr(run, i - run));
     const std::size_t start = i;
-    const char32_t cp = next_code_point(text, i);
+    const char32_t cp = byte < 0x80 ? (++i, byte) : next_code_point(text, i);
     switch (cp) {
       case U'"': out += "\\\""; break;
       case U'\\': out += "\\\\"; break;
@@ -28,19 +38,21 @@ void append_quoted(std::string& out, std::string_view text, Escape escape) {
       case U'\r': out += "\\r"; break;
       case U'\t': out += "\\t"; break;
       default:
-        if (cp >= 0x20 && cp <= 0x7E) {
-          out.push_back(static_cast<char>(cp));
-        } else if (escape == Escape::controls && cp >= 0x20) {
+        if (cp < 0x20 || (ascii && cp == 0x7F)) {
+          append_u_escape(out, static_cast<unsigned>(cp));
+        } else if (cp == 0x7F) {
           out.append(text.substr(start, i - start));
         } else if (cp >= 0x10000) {
           const char32_t v = cp - 0x10000;
-          append_u_escape(out, 0xD800 + (v >> 10));
-          append_u_escape(out, 0xDC00 + (v & 0x3FF));
+          append_u_escape(out, static_cast<unsigned>(0xD800 + (v >> 10)));
+          append_u_escape(out, static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
         } else {
-          append_u_escape(out, cp);
+          append_u_escape(out, static_cast<unsigned>(cp));
         }
     }
+    run = i;
   }
+  out.append(text.substr(run));
   out.push_back('"');
 }
 

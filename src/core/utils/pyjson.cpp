@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/utils/json_writer.hpp"
 #include "core/utils/pynumber.hpp"
 #include "core/utils/text.hpp"
 
@@ -328,53 +329,9 @@ class Parser {
 
 constexpr int kMaxWriteDepth = 1000;
 
-void append_u_escape(std::string& out, unsigned unit) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kDigits[(unit >> shift) & 0xF]);
-}
-
+// Python's quoting, as the one writer core does it.
 void append_string(std::string& out, std::string_view text, bool ensure_ascii) {
-  out.push_back('"');
-  std::size_t run = 0;  // start of the bytes not yet copied
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
-      ++i;
-      continue;
-    }
-    if (byte >= 0x80 && !ensure_ascii) {
-      ++i;
-      continue;
-    }
-    out.append(text.substr(run, i - run));
-    const std::size_t start = i;
-    const char32_t cp = byte < 0x80 ? (++i, byte) : next_code_point(text, i);
-    switch (cp) {
-      case U'"': out += "\\\""; break;
-      case U'\\': out += "\\\\"; break;
-      case U'\n': out += "\\n"; break;
-      case U'\r': out += "\\r"; break;
-      case U'\t': out += "\\t"; break;
-      case U'\b': out += "\\b"; break;
-      case U'\f': out += "\\f"; break;
-      default:
-        if (cp < 0x20 || (ensure_ascii && cp == 0x7F)) {
-          append_u_escape(out, static_cast<unsigned>(cp));
-        } else if (cp == 0x7F) {
-          out.append(text.substr(start, i - start));
-        } else if (cp >= 0x10000) {
-          const char32_t v = cp - 0x10000;
-          append_u_escape(out, static_cast<unsigned>(0xD800 + (v >> 10)));
-          append_u_escape(out, static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
-        } else {
-          append_u_escape(out, static_cast<unsigned>(cp));
-        }
-    }
-    run = i;
-  }
-  out.append(text.substr(run));
-  out.push_back('"');
+  json_writer::append_quoted(out, text, ensure_ascii ? json_writer::Escape::ascii : json_writer::Escape::controls);
 }
 
 // CPython's list.sort for the short lists it sorts by binary insertion (a
