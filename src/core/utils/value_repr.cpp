@@ -7,7 +7,6 @@
 
 #include "core/utils/pynumber.hpp"
 #include "core/utils/repr.hpp"
-
 #include "core/utils/value_detail.hpp"
 
 namespace core::utils::value {

@@ -1,5 +1,5 @@
-// str: texts (lax: also text enumeration members and UTF-8 bytes) within
-// their length bounds.
+// str: texts and text enumeration members (lax: also valid UTF-8 bytes),
+// within their length bounds in code points.
 
 #include "core/utils/validation/scalars.hpp"
 
@@ -10,7 +10,6 @@ namespace core::utils::validation {
 
 using namespace detail;
 
-// ---------------------------------------------------------------------------
 bool validate_str(Run& run, const Value& in, const StrOptions& o, std::string& out) {
   const std::string* text = text_of(in);
   if (text) {
