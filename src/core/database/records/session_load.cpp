@@ -421,18 +421,29 @@ struct Session::Impl::Load {
     return true;
   }
 
+  // The parent records of a relationship by their referenced key, and those
+  // keys in the order they first come.
+  struct Parents {
+    std::map<std::vector<SqlValue>, std::vector<Record*>> by_key;
+    std::vector<std::vector<SqlValue>> keys;
+  };
+
+  static Parents parents_by_key(const std::vector<RecordPtr>& recs, const Relationship& rel) {
+    Parents out;
+    for (const auto& r : recs) {
+      auto key = ref_key(*r, rel.ref_slots);
+      auto& list = out.by_key[key];
+      if (list.empty()) out.keys.push_back(key);
+      list.push_back(r.get());
+    }
+    return out;
+  }
+
   // Through an association table: the target's records joined to the table,
   // with the table's columns that name their parent, one IN statement per
   // chunk of keys.
   static std::vector<RecordPtr> selectin_secondary(Session& s, const Relationship& rel, const std::vector<RecordPtr>& recs) {
-    std::map<std::vector<SqlValue>, std::vector<Record*>> parents;
-    std::vector<std::vector<SqlValue>> keys;
-    for (const auto& r : recs) {
-      auto key = ref_key(*r, rel.ref_slots);
-      auto& list = parents[key];
-      if (list.empty()) keys.push_back(key);
-      list.push_back(r.get());
-    }
+    auto [parents, keys] = parents_by_key(recs, rel);
     std::vector<Select::Item> items{Select::Item{Select::Entity{rel.target, nullptr}, Expr()}};
     for (const auto& [own, link] : rel.synchronize_pairs)
       items.push_back(Select::Item{std::nullopt, column(*link.table, link.column().name)});
@@ -465,14 +476,7 @@ struct Session::Impl::Load {
     const Mapper& target = *rel.target;
     if (rel.direction == Direction::ONETOMANY) {
       // Parents are the referenced side.
-      std::map<std::vector<SqlValue>, std::vector<Record*>> parents;
-      std::vector<std::vector<SqlValue>> keys;
-      for (const auto& r : recs) {
-        auto key = ref_key(*r, rel.ref_slots);
-        auto& list = parents[key];
-        if (list.empty()) keys.push_back(key);
-        list.push_back(r.get());
-      }
+      auto [parents, keys] = parents_by_key(recs, rel);
       std::map<Record*, std::vector<RecordPtr>> items;
       for (std::size_t start = 0; start < keys.size(); start += kInChunk) {
         const std::size_t end = std::min(keys.size(), start + kInChunk);
