@@ -209,7 +209,7 @@ class Session : public std::enable_shared_from_this<Session> {
   friend class Record;
   friend struct RecordAccess;
   friend class Transaction;
-  struct Impl;  // session_detail.hpp
+  struct Impl;
 
   void touch(Record& record);
   std::unordered_map<std::string, std::unique_ptr<sqlite::Statement>>& cache();
