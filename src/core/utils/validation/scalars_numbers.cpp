@@ -141,6 +141,16 @@ bool check_bounds(Run& run, const Value& in, const T& v, const std::optional<T>&
   return true;
 }
 
+// The text a lax number is read from: a str, or bytes taken as their text
+// (kept in `decoded`); none in strict mode.
+const std::string* lax_number_text(const Value& in, bool strict, std::string& decoded) {
+  if (strict) return nullptr;
+  if (const std::string* text = text_of(in)) return text;
+  if (!in.is_bytes()) return nullptr;
+  decoded = in.as_bytes();
+  return &decoded;
+}
+
 // Lax integer reading shared by the int64 and big forms; false after an entry.
 bool read_int(Run& run, const Value& in, bool strict, value::BigInt& out) {
   if (in.is_int()) {
@@ -180,13 +190,9 @@ bool read_int(Run& run, const Value& in, bool strict, value::BigInt& out) {
     out = value::BigInt(static_cast<std::int64_t>(f));
     return true;
   }
-  const std::string* text = text_of(in);
   std::string decoded;
-  if (!text && in.is_bytes() && !strict) {
-    decoded = in.as_bytes();
-    text = &decoded;
-  }
-  if (!text || strict) {
+  const std::string* text = lax_number_text(in, strict, decoded);
+  if (!text) {
     run.fail("int_type", in);
     return false;
   }
@@ -240,13 +246,9 @@ bool read_float(Run& run, const Value& in, bool strict, double& out) {
     out = in.as_bool() ? 1.0 : 0.0;
     return true;
   }
-  const std::string* text = text_of(in);
   std::string decoded;
-  if (!text && in.is_bytes() && !strict) {
-    decoded = in.as_bytes();
-    text = &decoded;
-  }
-  if (!text || strict) {
+  const std::string* text = lax_number_text(in, strict, decoded);
+  if (!text) {
     run.fail("float_type", in);
     return false;
   }
