@@ -142,42 +142,50 @@ std::string c_type_name(const Value& v) {
   }
 }
 
+// json.dumps' layout of the options.
+json_writer::Layout layout_of(const DumpOptions& o) {
+  json_writer::Layout layout;
+  if (o.separators) {
+    layout.item = o.separators->first;
+    layout.key = o.separators->second;
+  } else {
+    layout.item = o.indent ? "," : ", ";
+    layout.key = ": ";
+  }
+  layout.indented = o.indent.has_value();
+  layout.indent = o.indent.value_or("");
+  layout.escape = o.ensure_ascii ? json_writer::Escape::ascii : json_writer::Escape::controls;
+  return layout;
+}
+
 class Writer {
  public:
-  explicit Writer(const DumpOptions& o) : o_(o) {
-    if (o.separators) {
-      item_sep_ = o.separators->first;
-      key_sep_ = o.separators->second;
-    } else {
-      item_sep_ = o.indent ? "," : ", ";
-      key_sep_ = ": ";
-    }
-  }
+  explicit Writer(const DumpOptions& o) : o_(o), w_(layout_of(o)) {}
 
-  void write(const Value& v, int level, int depth) {
+  void write(const Value& v, int depth) {
     if (depth > kMaxWriteDepth) {
       // The indented encoder is Python code, which words its limit so.
       throw RecursionError(o_.indent ? "maximum recursion depth exceeded while calling a Python object"
                                      : "maximum recursion depth exceeded while encoding a JSON object");
     }
     switch (v.kind()) {
-      case Kind::text: append_string(out_, v.as_text(), o_.ensure_ascii); return;
-      case Kind::none: out_ += "null"; return;
-      case Kind::boolean: out_ += v.as_bool() ? "true" : "false"; return;
-      case Kind::integer: out_ += int_text(v); return;
-      case Kind::floating: out_ += float_text(v.as_float()); return;
+      case Kind::text: w_.string(v.as_text()); return;
+      case Kind::none: w_.raw("null"); return;
+      case Kind::boolean: w_.raw(v.as_bool() ? "true" : "false"); return;
+      case Kind::integer: w_.raw(int_text(v)); return;
+      case Kind::floating: w_.raw(float_text(v.as_float())); return;
       case Kind::list:
-      case Kind::tuple: write_list(v.as_sequence(), level, depth); return;
-      case Kind::dict: write_dict(v.as_dict(), level, depth); return;
+      case Kind::tuple: write_list(v.as_sequence(), depth); return;
+      case Kind::dict: write_dict(v.as_dict(), depth); return;
       case Kind::enum_member: {
         const Value& member = v.as_enum().value();
         const auto base = v.as_enum().type->base();
         if (member.is_text() && base != value::EnumBase::plain) {
-          append_string(out_, member.as_text(), o_.ensure_ascii);
+          w_.string(member.as_text());
           return;
         }
         if (member.is_int() && base == value::EnumBase::int_enum) {
-          out_ += int_text(member);
+          w_.raw(int_text(member));
           return;
         }
         break;
@@ -185,10 +193,10 @@ class Writer {
       default: break;
     }
     if (!o_.default_hook) throw TypeError("Object of type " + v.type_name() + " is not JSON serializable");
-    write(o_.default_hook(v), level, depth + 1);
+    write(o_.default_hook(v), depth + 1);
   }
 
-  std::string take() { return std::move(out_); }
+  std::string take() { return w_.take(); }
 
  private:
   // Python's str(): more than 4300 digits raise its ValueError.
@@ -226,52 +234,23 @@ class Writer {
     throw TypeError("keys must be str, int, float, bool or None, not " + (o_.indent ? key.type_name() : c_type_name(key)));
   }
 
-  void newline(int level) {
-    out_.push_back('\n');
-    for (int k = 0; k < level; ++k) out_ += *o_.indent;
+  void write_list(const std::vector<Value>& items, int depth) {
+    w_.begin_array();
+    for (const Value& item : items) write(item, depth + 1);
+    w_.end_array();
   }
 
-  void write_list(const std::vector<Value>& items, int level, int depth) {
-    if (items.empty()) {
-      out_ += "[]";
-      return;
-    }
-    out_.push_back('[');
-    const int inner = level + 1;
-    bool first = true;
-    for (const Value& item : items) {
-      if (!first) out_ += item_sep_;
-      first = false;
-      if (o_.indent) newline(inner);
-      write(item, inner, depth + 1);
-    }
-    if (o_.indent) newline(level);
-    out_.push_back(']');
-  }
-
-  void write_dict(const Dict& dict, int level, int depth) {
-    if (dict.empty()) {
-      out_ += "{}";
-      return;
-    }
+  void write_dict(const Dict& dict, int depth) {
     std::vector<const std::pair<Value, Value>*> items;
     items.reserve(dict.size());
     for (const auto& item : dict) items.push_back(&item);
     if (o_.sort_keys) sort(items);
-    out_.push_back('{');
-    const int inner = level + 1;
-    bool first = true;
+    w_.begin_object();
     for (const auto* item : items) {
-      const std::string key = key_text(item->first);
-      if (!first) out_ += item_sep_;
-      first = false;
-      if (o_.indent) newline(inner);
-      append_string(out_, key, o_.ensure_ascii);
-      out_ += key_sep_;
-      write(item->second, inner, depth + 1);
+      w_.name(key_text(item->first));
+      write(item->second, depth + 1);
     }
-    if (o_.indent) newline(level);
-    out_.push_back('}');
+    w_.end_object();
   }
 
   static void sort(std::vector<const std::pair<Value, Value>*>& items) {
@@ -285,9 +264,7 @@ class Writer {
   }
 
   const DumpOptions& o_;
-  std::string item_sep_;
-  std::string key_sep_;
-  std::string out_;
+  json_writer::Writer w_;
 };
 
 }  // namespace
@@ -298,7 +275,7 @@ std::string indent_spaces(int n) { return n > 0 ? std::string(static_cast<std::s
 
 std::string dumps(const Value& obj, const DumpOptions& options) {
   Writer w(options);
-  w.write(obj, 0, 0);
+  w.write(obj, 0);
   return w.take();
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/utils/json_reader.hpp"
 #include "core/utils/json_value_events.hpp"
+#include "core/utils/json_writer.hpp"
 #include "core/utils/text.hpp"
 #include "core/utils/validation/errors.hpp"
 #include "core/utils/validation/scalars.hpp"
@@ -133,32 +134,6 @@ class Reading : public json_value_events::ValueEvents {
   std::string_view s_;
 };
 
-void write_string(std::string& out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (char ch : s) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-}
-
 // pydantic's serializer gives up on values nested deeper.
 constexpr int kMaxDumpDepth = 255;
 // A record's dump adds levels of its own, which pydantic does not count:
@@ -248,31 +223,33 @@ class DumpDepth {
   int& depth_;
 };
 
+// pydantic's JSON layout: no blanks, every code point from U+0020 up as it is.
 class Writer {
  public:
   explicit Writer(int max_depth) : max_depth_(max_depth) {}
-  std::string out;
+
+  std::string take() { return w_.take(); }
 
   void value(const Value& v) {
     switch (v.kind()) {
       case value::Kind::none:
-        out += "null";
+        w_.raw("null");
         return;
       case value::Kind::boolean:
-        out += v.as_bool() ? "true" : "false";
+        w_.raw(v.as_bool() ? "true" : "false");
         return;
       case value::Kind::integer:
         // Written digit by digit, without Python's limit on str().
-        out += v.is_big_int() ? v.as_big_int().to_string() : std::to_string(v.as_int());
+        w_.raw(v.is_big_int() ? v.as_big_int().to_string() : std::to_string(v.as_int()));
         return;
       case value::Kind::floating:
-        out += json_float_text(v.as_float());
+        w_.raw(json_float_text(v.as_float()));
         return;
       case value::Kind::text:
-        write_string(out, v.as_text());
+        w_.string(v.as_text());
         return;
       case value::Kind::bytes:
-        write_string(out, utf8_of(v.as_bytes(), true));
+        w_.string(utf8_of(v.as_bytes(), true));
         return;
       case value::Kind::list:
       case value::Kind::tuple:
@@ -285,16 +262,12 @@ class Writer {
       case value::Kind::dict:
       case value::Kind::mappingproxy: {
         DumpDepth guard(depth_, max_depth_);
-        out += '{';
-        bool first = true;
+        w_.begin_object();
         for (const auto& [k, x] : v.as_dict()) {
-          if (!first) out += ',';
-          first = false;
-          write_string(out, key_text(k));
-          out += ':';
+          w_.name(key_text(k));
           value(x);
         }
-        out += '}';
+        w_.end_object();
         return;
       }
       case value::Kind::enum_member:
@@ -307,20 +280,16 @@ class Writer {
   }
 
  private:
+  json_writer::Writer w_{json_writer::Layout{",", ":", false, "", json_writer::Escape::controls}};
   int max_depth_;
   int depth_ = 0;
 
   template <class Items>
   void items(const Items& xs) {
     DumpDepth guard(depth_, max_depth_);
-    out += '[';
-    bool first = true;
-    for (const Value& x : xs) {
-      if (!first) out += ',';
-      first = false;
-      value(x);
-    }
-    out += ']';
+    w_.begin_array();
+    for (const Value& x : xs) value(x);
+    w_.end_array();
   }
 };
 
@@ -445,7 +414,7 @@ std::string write_json_within(const Value& v, int max_depth) {
   } catch (const Error& e) {
     throw PydanticSerializationError(std::string("Error serializing to JSON: ") + e.type_name() + ": " + e.message());
   }
-  return std::move(w.out);
+  return w.take();
 }
 
 // Refuses a value nested deeper than pydantic dumps, level by level on an
