@@ -19,11 +19,9 @@
 //   void begin_array(); void end_array();
 //   void begin_object(); void name(std::size_t from); void end_object();
 //
-// and, where a policy wants them (each has the default shown):
+// and the options of `Options`, which a policy derives from and overrides
+// where it wants another (see there), and where it wants it:
 //
-//   static constexpr bool constants = false;        // NaN, Infinity and -Infinity are numbers
-//   static constexpr bool leading_zeros = true;     // false: a digit after a leading 0 is leading_zero
-//   static constexpr std::size_t max_integer_length = 0;  // bytes of sign and integer part; 0: any
 //   void string_read(std::size_t from, Where where);  // at each closing quote, before anything after it
 //
 // After name() the next value event is that member's value. A number's event
@@ -104,6 +102,13 @@ struct Where {
   Place place = Place::document;
 };
 
+// The options that most policies leave as they are.
+struct Options {
+  static constexpr bool constants = false;              // NaN, Infinity and -Infinity are numbers
+  static constexpr bool leading_zeros = true;           // false: a digit after a leading 0 is leading_zero
+  static constexpr std::size_t max_integer_length = 0;  // bytes of sign and integer part; 0: any
+};
+
 enum class Numbers : std::uint8_t {
   integers,  // a '.', 'e' or 'E' after the integer part is non_integer
   any,       // JSON's numbers: integer part, fraction, exponent
@@ -150,32 +155,6 @@ namespace detail {
 
 inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The options a policy may leave out, with their defaults.
-template <class Policy>
-constexpr bool constants() {
-  if constexpr (requires { Policy::constants; }) {
-    return Policy::constants;
-  } else {
-    return false;
-  }
-}
-template <class Policy>
-constexpr bool leading_zeros() {
-  if constexpr (requires { Policy::leading_zeros; }) {
-    return Policy::leading_zeros;
-  } else {
-    return true;
-  }
-}
-template <class Policy>
-constexpr std::size_t max_integer_length() {
-  if constexpr (requires { Policy::max_integer_length; }) {
-    return Policy::max_integer_length;
-  } else {
-    return 0;
-  }
-}
 
 template <class Policy>
 class Reader {
@@ -315,7 +294,7 @@ class Reader {
     } else if (c == 'f') {
       word("false");
       p_.boolean(false);
-    } else if (constants<Policy>() && (c == 'N' || c == 'I' || text_.substr(pos_, 2) == "-I")) {
+    } else if (Policy::constants && (c == 'N' || c == 'I' || text_.substr(pos_, 2) == "-I")) {
       const std::size_t start = pos_;
       word(c == 'N' ? "NaN" : c == 'I' ? "Infinity" : "-Infinity");
       p_.number(text_.substr(start, pos_ - start), Where{pos_, pos_, start, pos_, npos, npos, place_});
@@ -336,14 +315,14 @@ class Reader {
     const std::size_t start = pos_;
     take('-');
     if (take('0')) {
-      if constexpr (!leading_zeros<Policy>()) {
+      if constexpr (!Policy::leading_zeros) {
         if (pos_ < text_.size() && is_digit(text_[pos_])) fail(Fault::leading_zero);
       }
     } else if (!digits()) {
       fail(Fault::expecting_value, pos_, start);
     }
-    if constexpr (max_integer_length<Policy>() > 0) {
-      constexpr std::size_t max = max_integer_length<Policy>();
+    if constexpr (Policy::max_integer_length > 0) {
+      constexpr std::size_t max = Policy::max_integer_length;
       if (pos_ - start > max) fail(Fault::integer_range, start + max + 1, start);
     }
     if constexpr (Policy::numbers == Numbers::integers) {

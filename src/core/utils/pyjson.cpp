@@ -26,7 +26,7 @@ namespace jr = json_reader;
 // json.loads over the reader core: Python's scanner backs off a number's
 // part that has no digits, keeps lone surrogates, reads NaN and the
 // infinities, and counts its recursion by open containers.
-class Loads : public json_value_events::ValueEvents {
+class Loads : public json_reader::Options, public json_value_events::ValueEvents {
  public:
   static constexpr jr::Numbers numbers = jr::Numbers::python;
   static constexpr jr::Surrogates surrogates = jr::Surrogates::keep;

@@ -17,7 +17,7 @@ namespace jr = core::utils::json_reader;
 struct Stop {};
 
 template <jr::Numbers N, jr::Surrogates S, jr::Depth D, std::size_t Max>
-struct Recorder {
+struct Recorder : jr::Options {
   static constexpr jr::Numbers numbers = N;
   static constexpr jr::Surrogates surrogates = S;
   static constexpr jr::Depth depth = D;

@@ -50,7 +50,7 @@ std::string position_text(std::string_view data, std::size_t find) {
 // inside containers nested deeper than 200 refused at the first one (201
 // empty arrays are read, 201 holding a value are not). Its texts say what
 // the reader was reading when the text ended or went wrong.
-class Reading : public json_value_events::ValueEvents {
+class Reading : public jr::Options, public json_value_events::ValueEvents {
  public:
   static constexpr jr::Numbers numbers = jr::Numbers::any;
   static constexpr jr::Surrogates surrogates = jr::Surrogates::refuse;
