@@ -61,7 +61,7 @@ std::string dump(const Value& v, json_writer::Layout layout) {
 // The preflight's reading: integers only, lone surrogates kept as WTF-8, a
 // repeated name keeping its last value, at most 512 levels of values;
 // ValueError "<what> at position <n>", n where the reader stopped.
-class Preflight {
+class Preflight : public json_reader::Options {
  public:
   static constexpr json_reader::Numbers numbers = json_reader::Numbers::integers;
   static constexpr json_reader::Surrogates surrogates = json_reader::Surrogates::keep;

@@ -11,7 +11,7 @@
 //   static constexpr Numbers numbers;        // what a number may hold
 //   static constexpr Surrogates surrogates;  // what a lone \uD800..\uDFFF is
 //   static constexpr Depth depth;            // what max_depth counts
-//   static constexpr std::size_t max_depth;
+//   static constexpr std::size_t max_depth;    // (or a member, set per document)
 //   [[noreturn]] void fail(Fault fault, Where where);  // throws; the message is the policy's
 //   std::string& text();                     // where texts are decoded to (appended)
 //   void null_value(); void boolean(bool); void number(std::string_view token, Where end);
@@ -19,9 +19,16 @@
 //   void begin_array(); void end_array();
 //   void begin_object(); void name(std::size_t from); void end_object();
 //
+// and the options of `Options`, which a policy derives from and overrides
+// where it wants another (see there), and where it wants it:
+//
+//   void string_read(std::size_t from, Where where);  // at each closing quote, before anything after it
+//
 // After name() the next value event is that member's value. A number's event
-// gets its token as written, and where it ends (to place a range error). The
-// reader never checks UTF-8: bytes outside escapes pass as they are.
+// gets its token as written ("NaN" and the infinities too), and where it
+// ends (to place a range error). The reader never checks UTF-8: bytes
+// outside escapes pass as they are; a policy that wants them checked does
+// it in string_read(), which learns where the string's quote stood.
 //
 // Errors: the reader calls `fail` at the first fault, with where it lies, and
 // never reads on; `fail` must throw. No state outside the call; a policy
@@ -51,24 +58,63 @@ enum class Fault : std::uint8_t {
   non_integer,             // (Numbers::integers) a fraction or an exponent
   fraction_digits,         // "." without digits after it
   exponent_digits,         // "e" without digits after it (and its sign)
-  integer_range,           // raised by a policy for an integer it cannot hold
+  integer_range,           // an integer part longer than max_integer_length; or raised by a policy
   too_deep,                // more nesting than max_depth allows
+  leading_zero,            // (leading_zeros == false) a digit after a leading 0
 };
+
+// Where the reader stands when a fault is found: at a value, a member's
+// name, its colon or what follows an item (the place of a fault inside a
+// string, number or word is the value's or the name's it belongs to).
+enum class Place : std::uint8_t {
+  document,      // the document's value, or what follows it
+  first_item,    // just after '['
+  item,          // after an array's ','
+  after_item,    // after an array's item: ',' or ']'
+  first_name,    // just after '{'
+  name,          // after an object's ','
+  colon,         // after a member's name
+  member_value,  // after ':'
+  after_member,  // after a member's value: ',' or '}'
+};
+
+constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
 // Where a fault lies. `at`: the offending byte (or the end of the text);
 // `read`: how far the reader had read when it stopped, past `at` when it had
 // taken the offending byte already (a bad escape character or hex digit);
 // `token`: the first byte of the token that holds the fault (a number's
-// sign), else `at`.
+// sign, a word's first letter), else `at`. The rest place it finer for a
+// policy whose texts need it: `stop`, the first byte that does not fit the
+// token (a word's first wrong letter, the byte after "-", the end of the
+// text; for a lone surrogate, the last hex digit of the escape left alone,
+// or the first byte of the "\u" missing after a high half), else `at`; `quote`,
+// the opening quote of the string that holds the fault; `escape`, the
+// backslash of the \u escape being read, or of the last one read in that
+// string (npos for both outside strings, and `escape` before any).
 struct Where {
   std::size_t at = 0;
   std::size_t read = 0;
   std::size_t token = 0;
+  std::size_t stop = 0;
+  std::size_t quote = npos;
+  std::size_t escape = npos;
+  Place place = Place::document;
+};
+
+// The options that most policies leave as they are.
+struct Options {
+  static constexpr bool constants = false;              // NaN, Infinity and -Infinity are numbers
+  static constexpr bool leading_zeros = true;           // false: a digit after a leading 0 is leading_zero
+  static constexpr std::size_t max_integer_length = 0;  // bytes of sign and integer part; 0: any
 };
 
 enum class Numbers : std::uint8_t {
   integers,  // a '.', 'e' or 'E' after the integer part is non_integer
   any,       // JSON's numbers: integer part, fraction, exponent
+  python,    // as `any`, but a '.' or an exponent without digits ends the
+             // number before it (Python's scanner backs off), so "1." is 1
+             // and then a '.'
 };
 
 enum class Surrogates : std::uint8_t {
@@ -100,6 +146,7 @@ constexpr const char* message(Fault fault) {
     case Fault::exponent_digits: return "Expecting exponent digits";
     case Fault::integer_range: return "Integer out of range";
     case Fault::too_deep: return "Nesting too deep";
+    case Fault::leading_zero: return "Leading zero";
   }
   return "Invalid JSON";
 }
@@ -119,16 +166,16 @@ class Reader {
     std::vector<bool> open;
     skip_blanks();
     for (;;) {
-      // A value stands here.
+      // A value stands here; place_ says which.
       if constexpr (Policy::depth == Depth::values) {
-        if (open.size() > Policy::max_depth) fail(Fault::too_deep);
+        if (open.size() > p_.max_depth) fail(Fault::too_deep);
       }
       if (pos_ >= text_.size()) fail(Fault::expecting_value);
       const char c = text_[pos_];
       bool want_name = false;
       if (c == '[' || c == '{') {
         if constexpr (Policy::depth == Depth::containers) {
-          if (open.size() + 1 > Policy::max_depth) fail(Fault::too_deep);
+          if (open.size() + 1 > p_.max_depth) fail(Fault::too_deep);
         }
         ++pos_;
         const bool object = c == '{';
@@ -138,6 +185,7 @@ class Reader {
           p_.begin_array();
         }
         open.push_back(object);
+        place_ = object ? Place::first_name : Place::first_item;
         skip_blanks();
         if (!take(object ? '}' : ']')) {
           if (!object) continue;
@@ -152,14 +200,20 @@ class Reader {
       for (;;) {
         if (!want_name) {
           if (open.empty()) {
+            place_ = Place::document;
             skip_blanks();
             if (pos_ != text_.size()) fail(Fault::extra_data);
             return;
           }
+          place_ = open.back() ? Place::after_member : Place::after_item;
           skip_blanks();
           if (take(',')) {
             skip_blanks();
-            if (!open.back()) break;  // the next item
+            if (!open.back()) {
+              place_ = Place::item;
+              break;  // the next item
+            }
+            place_ = Place::name;
           } else if (take(open.back() ? '}' : ']')) {
             close(open);
             continue;
@@ -170,9 +224,11 @@ class Reader {
         want_name = false;
         if (pos_ >= text_.size() || text_[pos_] != '"') fail(Fault::expecting_name);
         const std::size_t from = p_.text().size();
-        string();
+        string(from);
+        place_ = Place::colon;
         skip_blanks();
         if (!take(':')) fail(Fault::expecting_colon);
+        place_ = Place::member_value;
         skip_blanks();
         p_.name(from);
         break;  // the member's value
@@ -181,9 +237,10 @@ class Reader {
   }
 
  private:
-  [[noreturn]] void fail(Fault fault) const { fail(fault, pos_, pos_); }
-  [[noreturn]] void fail(Fault fault, std::size_t at, std::size_t token) const {
-    p_.fail(fault, Where{at, pos_, token});
+  [[noreturn]] void fail(Fault fault) const { fail(fault, pos_, pos_, pos_); }
+  [[noreturn]] void fail(Fault fault, std::size_t at, std::size_t token) const { fail(fault, at, token, at); }
+  [[noreturn]] void fail(Fault fault, std::size_t at, std::size_t token, std::size_t stop) const {
+    p_.fail(fault, Where{at, pos_, token, stop, quote_, escape_, place_});
     __builtin_unreachable();
   }
 
@@ -205,6 +262,15 @@ class Reader {
     return true;
   }
 
+  // The word at the reading position, whose first letter is known to fit;
+  // expecting_value at its start otherwise, `stop` at its first wrong letter.
+  void word(std::string_view w) {
+    std::size_t k = 1;
+    while (k < w.size() && pos_ + k < text_.size() && text_[pos_ + k] == w[k]) ++k;
+    if (k < w.size()) fail(Fault::expecting_value, pos_, pos_, pos_ + k);
+    pos_ += w.size();
+  }
+
   void close(std::vector<bool>& open) {
     if (open.back()) {
       p_.end_object();
@@ -217,14 +283,21 @@ class Reader {
   void scalar(char c) {
     if (c == '"') {
       const std::size_t from = p_.text().size();
-      string();
+      string(from);
       p_.string_value(from);
-    } else if (literal("null")) {
+    } else if (c == 'n') {
+      word("null");
       p_.null_value();
-    } else if (literal("true")) {
+    } else if (c == 't') {
+      word("true");
       p_.boolean(true);
-    } else if (literal("false")) {
+    } else if (c == 'f') {
+      word("false");
       p_.boolean(false);
+    } else if (Policy::constants && (c == 'N' || c == 'I' || text_.substr(pos_, 2) == "-I")) {
+      const std::size_t start = pos_;
+      word(c == 'N' ? "NaN" : c == 'I' ? "Infinity" : "-Infinity");
+      p_.number(text_.substr(start, pos_ - start), Where{pos_, pos_, start, pos_, npos, npos, place_});
     } else if (c == '-' || is_digit(c)) {
       number();
     } else {
@@ -241,24 +314,46 @@ class Reader {
   void number() {
     const std::size_t start = pos_;
     take('-');
-    if (!take('0') && !digits()) fail(Fault::expecting_value, pos_, start);
+    if (take('0')) {
+      if constexpr (!Policy::leading_zeros) {
+        if (pos_ < text_.size() && is_digit(text_[pos_])) fail(Fault::leading_zero);
+      }
+    } else if (!digits()) {
+      fail(Fault::expecting_value, pos_, start);
+    }
+    if constexpr (Policy::max_integer_length > 0) {
+      constexpr std::size_t max = Policy::max_integer_length;
+      if (pos_ - start > max) fail(Fault::integer_range, start + max + 1, start);
+    }
     if constexpr (Policy::numbers == Numbers::integers) {
       if (pos_ < text_.size() && (text_[pos_] == '.' || text_[pos_] == 'e' || text_[pos_] == 'E')) {
         fail(Fault::non_integer);
       }
-    } else {
+    } else if constexpr (Policy::numbers == Numbers::any) {
       if (take('.') && !digits()) fail(Fault::fraction_digits);
       if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
         ++pos_;
         if (!take('+')) take('-');
         if (!digits()) fail(Fault::exponent_digits);
       }
+    } else {
+      // A part without its digits is not read: the number ends before it.
+      if (pos_ + 1 < text_.size() && text_[pos_] == '.' && is_digit(text_[pos_ + 1])) {
+        ++pos_;
+        digits();
+      }
+      if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+        const std::size_t mark = pos_;
+        ++pos_;
+        if (!take('+')) take('-');
+        if (!digits()) pos_ = mark;
+      }
     }
-    p_.number(text_.substr(start, pos_ - start), Where{pos_, pos_, start});
+    p_.number(text_.substr(start, pos_ - start), Where{pos_, pos_, start, pos_, npos, npos, place_});
   }
 
   unsigned hex4() {
-    if (pos_ + 4 > text_.size()) fail(Fault::invalid_unicode_escape);
+    if (pos_ + 4 > text_.size()) fail(Fault::invalid_unicode_escape, pos_, pos_, text_.size());
     unsigned v = 0;
     for (int k = 0; k < 4; ++k) {
       const char h = text_[pos_++];
@@ -278,33 +373,44 @@ class Reader {
 
   // The code point of the escape after "\u" (and of its low half).
   char32_t unicode_escape() {
+    escape_ = pos_ - 2;
     char32_t cp = hex4();
     if constexpr (Policy::surrogates == Surrogates::keep) {
       if (cp >= 0xD800 && cp <= 0xDBFF && text_.substr(pos_, 2) == "\\u") {
         const std::size_t save = pos_;
+        escape_ = pos_;
         pos_ += 2;
         const unsigned low = hex4();
         if (low >= 0xDC00 && low <= 0xDFFF) {
           cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         } else {
           pos_ = save;
+          escape_ = save - 6;
         }
       }
     } else {
-      if (cp >= 0xDC00 && cp <= 0xDFFF) fail(Fault::lone_surrogate);
+      if (cp >= 0xDC00 && cp <= 0xDFFF) fail(Fault::lone_surrogate, pos_, pos_, pos_ - 1);
       if (cp >= 0xD800 && cp <= 0xDBFF) {
-        if (!literal("\\u")) fail(Fault::lone_surrogate);
+        if (!literal("\\u")) {
+          std::size_t stop = pos_;
+          if (stop < text_.size() && text_[stop] == '\\') ++stop;
+          fail(Fault::lone_surrogate, pos_, pos_, stop);
+        }
+        escape_ = pos_ - 2;
         const unsigned low = hex4();
-        if (low < 0xDC00 || low > 0xDFFF) fail(Fault::lone_surrogate);
+        if (low < 0xDC00 || low > 0xDFFF) fail(Fault::lone_surrogate, pos_, pos_, pos_ - 1);
         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
       }
     }
     return cp;
   }
 
-  // Decodes the string at the reading position onto the policy's text.
-  void string() {
+  // Decodes the string at the reading position onto the policy's text,
+  // which held `from` bytes before it.
+  void string(std::size_t from) {
     std::string& out = p_.text();
+    quote_ = pos_;
+    escape_ = npos;
     ++pos_;  // the opening quote
     for (;;) {
       const std::size_t start = pos_;
@@ -317,7 +423,12 @@ class Reader {
       if (pos_ >= text_.size()) fail(Fault::unterminated_string);
       const char c = text_[pos_];
       if (c == '"') {
+        if constexpr (requires { p_.string_read(from, Where{}); }) {
+          p_.string_read(from, Where{pos_, pos_, quote_, pos_, quote_, escape_, place_});
+        }
         ++pos_;
+        quote_ = npos;
+        escape_ = npos;
         return;
       }
       if (c != '\\') fail(Fault::control_character);
@@ -341,6 +452,9 @@ class Reader {
   std::string_view text_;
   Policy& p_;
   std::size_t pos_ = 0;
+  Place place_ = Place::document;
+  std::size_t quote_ = npos;
+  std::size_t escape_ = npos;
 };
 
 }  // namespace detail

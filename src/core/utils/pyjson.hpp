@@ -7,10 +7,11 @@
 // beyond it); "1e400" is inf; lone surrogate escapes kept (WTF-8); the last of
 // two equal keys wins, at the first key's place; JSONDecodeError with
 // Python's texts and positions in code points ("Expecting value: line 1
-// column 1 (char 0)"). It takes time linear in the text and no stack beyond a
-// constant: nesting deeper than `max_depth` is RecursionError. (The
-// validation layer reads JSON by its own library's rules: read_json in
-// core/utils/validation/json_io.hpp.)
+// column 1 (char 0)"). It is a policy over the one JSON reader
+// (core/utils/json_reader.hpp), so it takes time linear in the text and no
+// stack beyond a constant: nesting deeper than `max_depth` is
+// RecursionError. (The validation layer reads JSON by its own library's
+// rules: read_json in core/utils/validation/json_io.hpp.)
 //
 // Writing (`dumps`) is `json.dumps` with indent, separators, sort_keys,
 // ensure_ascii, allow_nan and a default hook: floats by Python's repr, keys

@@ -11,7 +11,7 @@ namespace json_reader = core::utils::json_reader;
 // The reader's policy: Python's numbers, lone surrogates refused, at most
 // 512 open containers; ValueError "<what> at byte <n>", n the offending
 // byte (a number's first one). Every value fills the node its event names.
-struct Document::Reading {
+struct Document::Reading : json_reader::Options {
   static constexpr json_reader::Numbers numbers = json_reader::Numbers::any;
   static constexpr json_reader::Surrogates surrogates = json_reader::Surrogates::refuse;
   static constexpr json_reader::Depth depth = json_reader::Depth::containers;
@@ -70,7 +70,7 @@ Document::Document(std::string_view text) {
   buffer_.reserve(text.size());
   nodes_.reserve(text.size() / 48 + 16);
   nodes_.emplace_back();
-  Reading reading{*this};
+  Reading reading{{}, *this};
   json_reader::read(text, reading);
 }
 

@@ -7,6 +7,9 @@
 #include <limits>
 #include <vector>
 
+#include "core/utils/json_reader.hpp"
+#include "core/utils/json_value_events.hpp"
+#include "core/utils/json_writer.hpp"
 #include "core/utils/text.hpp"
 #include "core/utils/validation/errors.hpp"
 #include "core/utils/validation/scalars.hpp"
@@ -18,12 +21,10 @@ namespace {
 
 using value::Value;
 
-// Values held inside containers nested deeper are refused, at the first
-// value that goes too deep: 201 empty arrays are read, 201 holding a value
-// are not.
-constexpr std::size_t kMaxDepth = 200;
+namespace jr = json_reader;
 
-struct Failure {
+// The reader's refusal: its text and the byte it points at.
+struct Refusal {
   const char* what;
   std::size_t index;
 };
@@ -43,361 +44,95 @@ std::string position_text(std::string_view data, std::size_t find) {
   return "line " + std::to_string(line) + " column " + std::to_string(column);
 }
 
-// Whether a number's text (of the JSON grammar, not zero) is at least 1:
-// decided by the place of its first significant digit and the exponent,
-// which may have any number of digits.
-bool above_one(std::string_view text) {
-  std::size_t i = text[0] == '-' ? 1 : 0;
-  std::int64_t place = 0;  // power of ten of the first significant digit
-  bool found = false;
-  std::int64_t int_digits = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (!found && text[i] != '0') {
-      found = true;
-      place = -int_digits;
-    }
-    ++int_digits;
-  }
-  if (found) place += int_digits - 1;
-  if (i < text.size() && text[i] == '.') {
-    std::int64_t k = 0;
-    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-      ++k;
-      if (!found && text[i] != '0') {
-        found = true;
-        place = -k;
-      }
-    }
-  }
-  std::int64_t exponent = 0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    const bool negative = text[i] == '-';
-    if (text[i] == '+' || text[i] == '-') ++i;
-    // Saturates far beyond any double; the text bounds the place.
-    for (; i < text.size(); ++i) exponent = std::min<std::int64_t>(exponent * 10 + (text[i] - '0'), std::int64_t{1} << 40);
-    if (negative) exponent = -exponent;
-  }
-  return found && place + exponent >= 0;
-}
-
-class Reader {
+// pydantic's reading over the reader core: NaN and the infinities, no
+// leading zeros, integer parts of at most 4300 characters, lone surrogates
+// refused, strings checked for UTF-8 at their closing quote, and values held
+// inside containers nested deeper than 200 refused at the first one (201
+// empty arrays are read, 201 holding a value are not). Its texts say what
+// the reader was reading when the text ended or went wrong.
+class Reading : public jr::Options, public json_value_events::ValueEvents {
  public:
-  explicit Reader(std::string_view text) : s_(text) {}
+  static constexpr jr::Numbers numbers = jr::Numbers::any;
+  static constexpr jr::Surrogates surrogates = jr::Surrogates::refuse;
+  static constexpr jr::Depth depth = jr::Depth::values;
+  static constexpr std::size_t max_depth = 200;
+  static constexpr bool constants = true;
+  static constexpr bool leading_zeros = false;
+  static constexpr std::size_t max_integer_length = 4300;
 
-  bool read(Value& out) {
-    skip_ws();
-    if (!value(out)) return false;
-    skip_ws();
-    if (i_ < s_.size()) return fail("trailing characters", i_);
-    return true;
+  explicit Reading(std::string_view text) : s_(text) {}
+
+  [[noreturn]] void fail(jr::Fault fault, jr::Where where) const {
+    using F = jr::Fault;
+    const std::size_t end = s_.size();
+    switch (fault) {
+      case F::expecting_value:
+      case F::too_deep:
+        if (where.at == end && where.token == end) refuse(where.place == jr::Place::first_item ? kEofList : kEofValue, end);
+        if (where.place == jr::Place::item && s_[where.token] == ']') refuse("trailing comma", where.at);
+        if (fault == F::too_deep) refuse("recursion limit exceeded", where.at);
+        if (where.stop == end) refuse(kEofValue, end);
+        if (where.token != where.at) refuse("invalid number", where.at);  // after a '-'
+        if (where.stop != where.at) refuse("expected ident", where.stop);
+        refuse("expected value", where.at);
+      case F::expecting_name:
+        if (where.at == end) refuse(where.place == jr::Place::first_name ? kEofObject : kEofValue, end);
+        if (where.place == jr::Place::name && s_[where.at] == '}') refuse("trailing comma", where.at);
+        refuse("key must be a string", where.at);
+      case F::expecting_colon:
+        if (where.at == end) refuse(kEofObject, end);
+        refuse("expected `:`", where.at);
+      case F::expecting_comma: {
+        const bool list = where.place == jr::Place::after_item;
+        if (where.at == end) refuse(list ? kEofList : kEofObject, end);
+        refuse(list ? "expected `,` or `]`" : "expected `,` or `}`", where.at);
+      }
+      case F::extra_data: refuse("trailing characters", where.at);
+      case F::unterminated_string: refuse(kEofString, end);
+      case F::control_character: refuse("control character (\\u0000-\\u001F) found while parsing a string", where.at);
+      case F::invalid_escape: refuse("invalid escape", where.at);
+      case F::invalid_unicode_escape:
+        if (where.escape + 6 > end) refuse(kEofString, end);
+        refuse("invalid escape", where.at);
+      case F::lone_surrogate:
+        if (where.stop < where.at) refuse("lone leading surrogate in hex escape", where.stop);
+        if (where.stop == end) refuse(kEofString, end);
+        refuse("unexpected end of hex escape", where.stop);
+      case F::fraction_digits:
+      case F::exponent_digits:
+        if (where.at == end) refuse(kEofValue, end);
+        refuse("invalid number", where.at);
+      case F::leading_zero: refuse("invalid number", where.at);
+      case F::integer_range: refuse("number out of range", where.at);
+      case F::non_integer: break;
+    }
+    refuse("invalid number", where.at);
   }
-  Failure failure() const { return failure_; }
+
+  // A string's bytes must be UTF-8; a bad one is placed by its offset in the
+  // decoded text, counted from the byte after the opening quote.
+  void string_read(std::size_t from, jr::Where where) {
+    if (const auto fault = first_utf8_fault(std::string_view(text()).substr(from)))
+      refuse("invalid unicode code point", where.quote + 1 + fault->valid_up_to + 1);
+  }
+
+  void number(std::string_view token, jr::Where) {
+    if (token == "NaN") return put(Value(std::numeric_limits<double>::quiet_NaN()));
+    if (token == "Infinity") return put(Value(std::numeric_limits<double>::infinity()));
+    if (token == "-Infinity") return put(Value(-std::numeric_limits<double>::infinity()));
+    put(json_value_events::number_value(token));
+  }
 
  private:
+  static constexpr const char* kEofValue = "EOF while parsing a value";
+  static constexpr const char* kEofList = "EOF while parsing a list";
+  static constexpr const char* kEofObject = "EOF while parsing an object";
+  static constexpr const char* kEofString = "EOF while parsing a string";
+
+  [[noreturn]] static void refuse(const char* what, std::size_t index) { throw Refusal{what, index}; }
+
   std::string_view s_;
-  std::size_t i_ = 0;
-  std::size_t depth_ = 0;
-  Failure failure_{"", 0};
-
-  bool fail(const char* what, std::size_t at) {
-    failure_ = {what, at};
-    return false;
-  }
-  bool eof() const { return i_ >= s_.size(); }
-  bool digit() const { return !eof() && s_[i_] >= '0' && s_[i_] <= '9'; }
-  void skip_ws() {
-    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) ++i_;
-  }
-
-  bool ident(std::string_view word, Value v, Value& out) {
-    // The first character matched already.
-    for (std::size_t k = 1; k < word.size(); ++k) {
-      if (i_ + k >= s_.size()) return fail("EOF while parsing a value", s_.size());
-      if (s_[i_ + k] != word[k]) return fail("expected ident", i_ + k);
-    }
-    i_ += word.size();
-    out = std::move(v);
-    return true;
-  }
-
-  bool value(Value& out) {
-    if (eof()) return fail("EOF while parsing a value", s_.size());
-    const char c = s_[i_];
-    switch (c) {
-      case '{':
-        return object(out);
-      case '[':
-        return array(out);
-      case '"': {
-        std::string text;
-        if (!string(text)) return false;
-        out = Value(std::move(text));
-        return true;
-      }
-      case 'n':
-        return ident("null", Value(), out);
-      case 't':
-        return ident("true", Value(true), out);
-      case 'f':
-        return ident("false", Value(false), out);
-      case 'N':
-        return ident("NaN", Value(std::numeric_limits<double>::quiet_NaN()), out);
-      case 'I':
-        return ident("Infinity", Value(std::numeric_limits<double>::infinity()), out);
-      default:
-        if (c == '-' || (c >= '0' && c <= '9')) return number(out);
-        return fail("expected value", i_);
-    }
-  }
-
-  // A value inside a container; the depth is counted (and refused) when the
-  // text has one to give.
-  bool element(Value& out) {
-    if (eof()) return fail("EOF while parsing a value", s_.size());
-    if (depth_ == kMaxDepth) return fail("recursion limit exceeded", i_);
-    ++depth_;
-    const bool ok = value(out);
-    --depth_;
-    return ok;
-  }
-
-  bool object(Value& out) {
-    ++i_;
-    value::Dict d;
-    skip_ws();
-    if (eof()) return fail("EOF while parsing an object", s_.size());
-    if (s_[i_] == '}') {
-      ++i_;
-      out = Value::dict(std::move(d));
-      return true;
-    }
-    while (true) {
-      if (eof()) return fail("EOF while parsing a value", s_.size());
-      if (s_[i_] != '"') return fail("key must be a string", i_);
-      std::string key;
-      if (!string(key)) return false;
-      skip_ws();
-      if (eof()) return fail("EOF while parsing an object", s_.size());
-      if (s_[i_] != ':') return fail("expected `:`", i_);
-      ++i_;
-      skip_ws();
-      Value v;
-      if (!element(v)) return false;
-      d.set(Value(std::move(key)), std::move(v));
-      skip_ws();
-      if (eof()) return fail("EOF while parsing an object", s_.size());
-      if (s_[i_] == '}') {
-        ++i_;
-        break;
-      }
-      if (s_[i_] != ',') return fail("expected `,` or `}`", i_);
-      ++i_;
-      skip_ws();
-      if (!eof() && s_[i_] == '}') return fail("trailing comma", i_);
-    }
-    out = Value::dict(std::move(d));
-    return true;
-  }
-
-  bool array(Value& out) {
-    ++i_;
-    std::vector<Value> items;
-    skip_ws();
-    if (eof()) return fail("EOF while parsing a list", s_.size());
-    if (s_[i_] == ']') {
-      ++i_;
-      out = Value::list(std::move(items));
-      return true;
-    }
-    while (true) {
-      Value v;
-      if (!element(v)) return false;
-      items.push_back(std::move(v));
-      skip_ws();
-      if (eof()) return fail("EOF while parsing a list", s_.size());
-      if (s_[i_] == ']') {
-        ++i_;
-        break;
-      }
-      if (s_[i_] != ',') return fail("expected `,` or `]`", i_);
-      ++i_;
-      skip_ws();
-      if (!eof() && s_[i_] == ']') return fail("trailing comma", i_);
-    }
-    out = Value::list(std::move(items));
-    return true;
-  }
-
-  // Four hex digits at `at`: -2 when the text ends first, -1 with `bad` at
-  // the first that is no hex digit.
-  int hex4(std::size_t at, std::size_t& bad) {
-    if (at + 4 > s_.size()) return -2;
-    int v = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-      const char c = s_[at + k];
-      int h = -1;
-      if (c >= '0' && c <= '9') h = c - '0';
-      else if (c >= 'a' && c <= 'f') h = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') h = c - 'A' + 10;
-      if (h < 0) {
-        bad = at + k;
-        return -1;
-      }
-      v = v * 16 + h;
-    }
-    return v;
-  }
-
-  // UTF-8 is checked once the closing quote is found, on the decoded text:
-  // a bad byte is placed by its offset in that text, as jiter places it.
-  bool string(std::string& out) {
-    ++i_;  // opening quote
-    const std::size_t content_start = i_;
-    std::size_t run_start = i_;
-    while (true) {
-      if (eof()) return fail("EOF while parsing a string", s_.size());
-      const unsigned char c = static_cast<unsigned char>(s_[i_]);
-      if (c == '"') {
-        out.append(s_.substr(run_start, i_ - run_start));
-        if (const auto fault = first_utf8_fault(out))
-          return fail("invalid unicode code point", content_start + fault->valid_up_to + 1);
-        ++i_;
-        return true;
-      }
-      if (c < 0x20) return fail("control character (\\u0000-\\u001F) found while parsing a string", i_);
-      if (c != '\\') {
-        ++i_;
-        continue;
-      }
-      out.append(s_.substr(run_start, i_ - run_start));
-      ++i_;
-      if (eof()) return fail("EOF while parsing a string", s_.size());
-      const char e = s_[i_];
-      switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          std::size_t bad = 0;
-          const int cp = hex4(i_ + 1, bad);
-          if (cp == -2) return fail("EOF while parsing a string", s_.size());
-          if (cp < 0) return fail("invalid escape", bad);
-          std::size_t end = i_ + 4;  // last hex digit
-          char32_t code = static_cast<char32_t>(cp);
-          if (code >= 0xDC00 && code <= 0xDFFF) return fail("lone leading surrogate in hex escape", end);
-          if (code >= 0xD800 && code <= 0xDBFF) {
-            // A low surrogate escape must follow.
-            for (std::size_t k = 1; k <= 2; ++k) {
-              if (end + k >= s_.size()) return fail("EOF while parsing a string", s_.size());
-              if (s_[end + k] != "\\u"[k - 1]) return fail("unexpected end of hex escape", end + k);
-            }
-            const int low = hex4(end + 3, bad);
-            if (low == -2) return fail("EOF while parsing a string", s_.size());
-            if (low < 0) return fail("invalid escape", bad);
-            const std::size_t low_end = end + 6;
-            if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape", low_end);
-            code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
-            end = low_end;
-          }
-          append_code_point(out, code);
-          i_ = end;
-          break;
-        }
-        default:
-          return fail("invalid escape", i_);
-      }
-      ++i_;
-      run_start = i_;
-    }
-  }
-
-  bool number(Value& out) {
-    const std::size_t start = i_;
-    if (s_[i_] == '-') {
-      ++i_;
-      if (!eof() && s_[i_] == 'I') {
-        Value v;
-        if (!ident("Infinity", Value(-std::numeric_limits<double>::infinity()), v)) return false;
-        out = std::move(v);
-        return true;
-      }
-      if (!digit()) return fail(eof() ? "EOF while parsing a value" : "invalid number", i_);
-    }
-    if (s_[i_] == '0') {
-      ++i_;
-      if (digit()) return fail("invalid number", i_);
-    } else {
-      while (digit()) ++i_;
-    }
-    // Python's limit on integer texts.
-    if (i_ - start > 4300) return fail("number out of range", start + 4301);
-    bool is_float = false;
-    if (!eof() && s_[i_] == '.') {
-      is_float = true;
-      ++i_;
-      if (!digit()) return fail(eof() ? "EOF while parsing a value" : "invalid number", i_);
-      while (digit()) ++i_;
-    }
-    if (!eof() && (s_[i_] == 'e' || s_[i_] == 'E')) {
-      is_float = true;
-      ++i_;
-      if (!eof() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
-      if (!digit()) return fail(eof() ? "EOF while parsing a value" : "invalid number", i_);
-      while (digit()) ++i_;
-    }
-    const std::string_view text = s_.substr(start, i_ - start);
-    if (!is_float) {
-      std::int64_t v = 0;
-      auto res = std::from_chars(text.data(), text.data() + text.size(), v);
-      if (res.ec == std::errc() && res.ptr == text.data() + text.size()) {
-        out = Value(v);
-      } else {
-        out = Value(value::BigInt::from_decimal_digits(text));
-      }
-      return true;
-    }
-    double f = 0;
-    auto res = std::from_chars(text.data(), text.data() + text.size(), f);
-    if (res.ec == std::errc::result_out_of_range) {
-      f = above_one(text) ? std::numeric_limits<double>::infinity() : 0.0;
-      if (text[0] == '-') f = -f;
-    }
-    out = Value(f);
-    return true;
-  }
 };
-
-void write_string(std::string& out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (char ch : s) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-}
 
 // pydantic's serializer gives up on values nested deeper.
 constexpr int kMaxDumpDepth = 255;
@@ -488,31 +223,33 @@ class DumpDepth {
   int& depth_;
 };
 
+// pydantic's JSON layout: no blanks, every code point from U+0020 up as it is.
 class Writer {
  public:
   explicit Writer(int max_depth) : max_depth_(max_depth) {}
-  std::string out;
+
+  std::string take() { return w_.take(); }
 
   void value(const Value& v) {
     switch (v.kind()) {
       case value::Kind::none:
-        out += "null";
+        w_.raw("null");
         return;
       case value::Kind::boolean:
-        out += v.as_bool() ? "true" : "false";
+        w_.raw(v.as_bool() ? "true" : "false");
         return;
       case value::Kind::integer:
         // Written digit by digit, without Python's limit on str().
-        out += v.is_big_int() ? v.as_big_int().to_string() : std::to_string(v.as_int());
+        w_.raw(v.is_big_int() ? v.as_big_int().to_string() : std::to_string(v.as_int()));
         return;
       case value::Kind::floating:
-        out += json_float_text(v.as_float());
+        w_.raw(json_float_text(v.as_float()));
         return;
       case value::Kind::text:
-        write_string(out, v.as_text());
+        w_.string(v.as_text());
         return;
       case value::Kind::bytes:
-        write_string(out, utf8_of(v.as_bytes(), true));
+        w_.string(utf8_of(v.as_bytes(), true));
         return;
       case value::Kind::list:
       case value::Kind::tuple:
@@ -525,16 +262,12 @@ class Writer {
       case value::Kind::dict:
       case value::Kind::mappingproxy: {
         DumpDepth guard(depth_, max_depth_);
-        out += '{';
-        bool first = true;
+        w_.begin_object();
         for (const auto& [k, x] : v.as_dict()) {
-          if (!first) out += ',';
-          first = false;
-          write_string(out, key_text(k));
-          out += ':';
+          w_.name(key_text(k));
           value(x);
         }
-        out += '}';
+        w_.end_object();
         return;
       }
       case value::Kind::enum_member:
@@ -547,20 +280,16 @@ class Writer {
   }
 
  private:
+  json_writer::Writer w_{json_writer::Layout{",", ":", false, "", json_writer::Escape::controls}};
   int max_depth_;
   int depth_ = 0;
 
   template <class Items>
   void items(const Items& xs) {
     DumpDepth guard(depth_, max_depth_);
-    out += '[';
-    bool first = true;
-    for (const Value& x : xs) {
-      if (!first) out += ',';
-      first = false;
-      value(x);
-    }
-    out += ']';
+    w_.begin_array();
+    for (const Value& x : xs) value(x);
+    w_.end_array();
   }
 };
 
@@ -620,12 +349,14 @@ Value json_mode_of(const Value& v, int& depth) {
 }  // namespace
 
 std::optional<Value> read_json(std::string_view text, std::string& error) {
-  Reader r(text);
-  Value out;
-  if (r.read(out)) return out;
-  const Failure f = r.failure();
-  error = std::string(f.what) + " at " + position_text(text, f.index);
-  return std::nullopt;
+  Reading reading(text);
+  try {
+    jr::read(text, reading);
+  } catch (const Refusal& r) {
+    error = std::string(r.what) + " at " + position_text(text, r.index);
+    return std::nullopt;
+  }
+  return reading.take();
 }
 
 std::string json_float_text(double f) {
@@ -683,7 +414,7 @@ std::string write_json_within(const Value& v, int max_depth) {
   } catch (const Error& e) {
     throw PydanticSerializationError(std::string("Error serializing to JSON: ") + e.type_name() + ": " + e.message());
   }
-  return std::move(w.out);
+  return w.take();
 }
 
 // Refuses a value nested deeper than pydantic dumps, level by level on an

@@ -6,8 +6,8 @@
 // -Infinity are read, integers exact up to 4300 characters with their sign
 // ("number out of range" beyond), "1e400" is inf, the last of two equal keys
 // wins, strings must be valid UTF-8 and lone surrogate escapes are refused;
-// at most 201 nested arrays and objects (deeper is refused before it costs
-// stack). A refusal gives the reader's own text with its position in bytes
+// at most 201 nested arrays and objects. It is a policy over the one JSON
+// reader (core/utils/json_reader.hpp). A refusal gives the reader's own text with its position in bytes
 // ("EOF while parsing an object at line 1 column 24"). Writing is pydantic's
 // `model_dump_json`: no blanks, non-ASCII kept, floats in the shortest form
 // with exponents below -5 or from 16 ("1e-7", "0.00001", "1e+16"), inf and
