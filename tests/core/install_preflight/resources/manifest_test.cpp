@@ -6,6 +6,7 @@
 
 #include "core/utils/repr.hpp"
 #include "support/child_process.hpp"
+#include "support/json_fixture.hpp"
 #include "core/utils/text.hpp"
 #include "resource_fixture.hpp"
 
@@ -32,7 +33,7 @@ class ManifestTest : public ::testing::Test {
 
 TEST_F(ManifestTest, LoadsTheBoundManifest) {
   const Json doc = target.document();
-  const auto [path, digest] = write_manifest(tmp, doc.dump(2));
+  const auto [path, digest] = write_manifest(tmp, doc.dump_indented());
   const res::ResourceManifest manifest = load_manifest(path, digest);
   EXPECT_EQ(manifest.target_version, "2.1.0");
   EXPECT_EQ(manifest.sha256, digest);
@@ -77,7 +78,7 @@ TEST_F(ManifestTest, LinkedManifestRefusesEvenWhenItsTargetIsBound) {
 }
 
 TEST_F(ManifestTest, OtherBytesAreNotBound) {
-  const std::string text = target.document().dump(2) + "\n";
+  const std::string text = target.document().dump_indented() + "\n";
   const std::string digest = sha(text);
   const std::string crlf = core::utils::replace_all(text, "\n", "\r\n");
   for (const std::string& other : {crlf, "\xEF\xBB\xBF" + text}) {
@@ -198,8 +199,8 @@ TEST_F(ManifestTest, FirstFaultInDocumentOrder) {
   Json files = Json::object();
   files["zz.py"] = "bad";
   files["env.py"] = "also bad";
-  for (auto& [k, v] : doc["trees"][kAlembic]["files"].items()) {
-    if (k != "env.py") files[k] = v;
+  for (const auto& [k, v] : doc["trees"][kAlembic]["files"].items()) {
+    if (k.as_text() != "env.py") files[k.as_text()] = v;
   }
   doc["trees"][kAlembic]["files"] = files;
   EXPECT_EQ(refusal_for(doc), std::string("Malformed digest for ") + kAlembic + "/zz.py");
@@ -279,23 +280,24 @@ TEST_F(ManifestTest, NestingFarDeeperThanAManifestIsNoJson) {
 // JSON texts as Python's json module reads them (tools/gen_manifest_json_cases.py),
 // each in place of one member's value of a sound manifest.
 TEST_F(ManifestTest, JsonTextsAsPythonReadsThem) {
-  const std::string fixture = std::string(VXL_SOURCE_DIR) +
-                              "/tests/core/install_preflight/resources/fixtures/manifest_json_cases.json";
-  const Json cases = Json::parse(core::platform::fs::read_file(core::platform::fs::normalize_text(fixture)));
+  const auto& cases = vxl_test::json_fixture("tests/core/install_preflight/resources/fixtures/manifest_json_cases.json")
+                          .find("cases")
+                          ->as_sequence();
   const std::string sound = target.document().dump();
   const std::map<std::string, std::string> slots = {{"format_version", "\"format_version\":2"},
                                                     {"target_version", "\"target_version\":\"2.1.0\""}};
-  ASSERT_GT(cases["cases"].size(), 50u);
-  for (const auto& c : cases["cases"]) {
-    const std::string member = c["member"].get<std::string>();
-    const std::string text = c["text"].get<std::string>();
+  ASSERT_GT(cases.size(), 50u);
+  for (const auto& entry : cases) {
+    const core::utils::value::Dict& c = entry.as_dict();
+    const std::string& member = vxl_test::text_at(c, "member");
+    const std::string& text = vxl_test::text_at(c, "text");
     SCOPED_TRACE(member + " = " + text);
     const std::string slot = slots.at(member);
     std::string edited = sound;
     ASSERT_NE(edited.find(slot), std::string::npos);
     edited.replace(edited.find(slot), slot.size(), "\"" + member + "\":" + text);
     const auto [path, digest] = write_manifest(tmp, edited, "case.json");
-    std::string verdict = c["verdict"].get<std::string>();
+    std::string verdict = vxl_test::text_at(c, "verdict");
     if (c.contains("deviation")) verdict = "json";  // refused on purpose
     if (verdict == "json") {
       EXPECT_EQ(refusal_of([&] { load_manifest(path, digest); }), "Manifest is not valid JSON");
@@ -304,7 +306,7 @@ TEST_F(ManifestTest, JsonTextsAsPythonReadsThem) {
     } else {
       const res::ResourceManifest manifest = load_manifest(path, digest);
       if (c.contains("value")) {
-        EXPECT_EQ(manifest.target_version, c["value"].get<std::string>());
+        EXPECT_EQ(manifest.target_version, vxl_test::text_at(c, "value"));
       }
     }
   }

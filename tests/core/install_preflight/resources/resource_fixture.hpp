@@ -11,18 +11,17 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "core/install_preflight/resources/constants.hpp"
 #include "core/install_preflight/resources/errors.hpp"
 #include "core/install_preflight/resources/inventory.hpp"
 #include "core/platform/fs.hpp"
+#include "support/json_document.hpp"
 
 namespace resources_test {
 
 namespace stdfs = std::filesystem;
 namespace res = core::install_preflight::resources;
-using Json = nlohmann::ordered_json;
+using Json = vxl_test::JsonDocument;
 
 inline constexpr const char* kAlembic = "core/database/alembic";
 inline constexpr const char* kCatalog = "vxl_shared/component_catalog/migrations";
@@ -172,7 +171,10 @@ struct Target {
         }
       }
       Json known_json = Json::object();
-      for (const auto& [path, digests] : known) known_json[path] = Json(std::vector(digests.begin(), digests.end()));
+      for (const auto& [path, digests] : known) {
+        std::vector<core::utils::value::Value> list(digests.begin(), digests.end());
+        known_json[path] = core::utils::value::Value::list(std::move(list));
+      }
       entry["files"] = files;
       entry["known"] = known_json;
       doc["trees"][tree] = entry;

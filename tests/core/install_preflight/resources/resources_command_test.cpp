@@ -41,7 +41,7 @@ class ResourcesCommandTest : public ::testing::Test {
   std::string manifest_path;
   std::string manifest_sha;
 
-  void SetUp() override { bind(target.document().dump(2) + "\n"); }
+  void SetUp() override { bind(target.document().dump_indented() + "\n"); }
   void bind(const std::string& text) {
     std::tie(manifest_path, manifest_sha) = write_manifest(tmp, text);
   }
@@ -230,7 +230,7 @@ TEST_F(ResourcesCommandTest, PathHoldingNulIsRefusedBeforeAnythingIsOpened) {
     SCOPED_TRACE(c.name);
     Json doc = target.document();
     c.edit(doc);
-    const std::string text = doc.dump(2) + "\n";
+    const std::string text = doc.dump_indented() + "\n";
     ASSERT_NE(text.find("\\u0000"), std::string::npos);
     const auto [path, digest] = write_manifest(tmp, text, "zero-byte-path.json");
     for (const std::string action : {"plan", "reconcile", "verify"}) {
