@@ -90,6 +90,17 @@ std::string from_code_points(std::u32string_view cps) {
   return out;
 }
 
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = text.find(separator, start);
+    parts.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+    if (at == std::string_view::npos) return parts;
+    start = at + 1;
+  }
+}
+
 std::size_t code_point_length(std::string_view text) noexcept {
   std::size_t n = 0;
   for (std::size_t i = 0; i < text.size(); ++n) next_code_point(text, i);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace core::utils {
 
@@ -20,6 +21,10 @@ void append_code_point(std::string& out, char32_t cp);
 
 std::u32string to_code_points(std::string_view text);
 std::string from_code_points(std::u32string_view cps);
+
+// The pieces between each `separator`, empty ones included, as Python's
+// str.split(separator) gives them (views into `text`).
+std::vector<std::string_view> split(std::string_view text, char separator);
 
 // Length in code points (a lone surrogate counts as one).
 std::size_t code_point_length(std::string_view text) noexcept;

@@ -184,13 +184,7 @@ value::Time to_time(const Value& value) {
 
 Value get_nested_dict_value(const Value& d, std::string_view keys) {
   std::vector<Value> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t dot = keys.find('.', start);
-    parts.emplace_back(keys.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-    if (dot == std::string_view::npos) break;
-    start = dot + 1;
-  }
+  for (const std::string_view key : split(keys, '.')) parts.emplace_back(key);
   return lookup(d, parts);
 }
 

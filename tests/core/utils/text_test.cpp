@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using namespace core::utils;
@@ -29,6 +33,15 @@ TEST(Text, InvalidBytesDecodeAsEscapedSurrogates) {
   EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));
   EXPECT_FALSE(is_valid_utf8("\xC0\x80"));  // overlong
   EXPECT_TRUE(is_valid_utf8("plain \xC3\xA9 \xF0\x9F\x98\x80"));
+}
+
+// As Python's str.split with a separator: empty pieces are kept.
+TEST(Text, SplitKeepsEmptyPieces) {
+  using Pieces = std::vector<std::string_view>;
+  const std::vector<std::pair<std::string_view, Pieces>> cases = {
+      {"", {""}}, {"a", {"a"}}, {"a.b.c", {"a", "b", "c"}}, {".a.", {"", "a", ""}}, {"..", {"", "", ""}},
+  };
+  for (const auto& [text, pieces] : cases) EXPECT_EQ(split(text, '.'), pieces) << text;
 }
 
 TEST(Text, ReplaceAll) {

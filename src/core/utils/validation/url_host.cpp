@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/utils/text.hpp"
 #include "core/utils/validation/url_detail.hpp"
 
 namespace core::utils::validation {
@@ -47,18 +48,6 @@ std::optional<std::uint64_t> ipv4_number(std::string_view part) {
   return n;
 }
 
-std::vector<std::string_view> split_dots(std::string_view s) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t dot = s.find('.', start);
-    parts.push_back(s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-    if (dot == std::string_view::npos) break;
-    start = dot + 1;
-  }
-  return parts;
-}
-
 bool ends_in_number(std::string_view host) {
   // The last part, or the one before it when the last is empty.
   if (!host.empty() && host.back() == '.') {
@@ -73,7 +62,7 @@ bool ends_in_number(std::string_view host) {
 
 std::string parse_ipv4(std::string_view host) {
   if (std::count(host.begin(), host.end(), '.') > 4) throw Failure{kBadIpv4};
-  std::vector<std::string_view> parts = split_dots(host);
+  std::vector<std::string_view> parts = split(host, '.');
   if (parts.back().empty() && parts.size() > 1) parts.pop_back();
   if (parts.size() > 4) throw Failure{kBadIpv4};
   std::vector<std::uint64_t> numbers;
