@@ -52,6 +52,9 @@ bool above_one(std::string_view text) {
 }  // namespace
 
 value::Value number_value(std::string_view token) {
+  if (token == "NaN") return value::Value(std::numeric_limits<double>::quiet_NaN());
+  if (token == "Infinity") return value::Value(std::numeric_limits<double>::infinity());
+  if (token == "-Infinity") return value::Value(-std::numeric_limits<double>::infinity());
   const bool is_float = token.find_first_of(".eE") != std::string_view::npos;
   if (!is_float) {
     std::int64_t v = 0;

@@ -19,7 +19,7 @@ namespace core::utils::json_value_events {
 // The value of a number token of JSON's grammar: an int (of any size) when
 // it has neither fraction nor exponent, else the float nearest to it, with
 // overflow to an infinity and underflow to zero (signed) as Python's
-// float() gives them.
+// float() gives them. "NaN", "Infinity" and "-Infinity" are those floats.
 value::Value number_value(std::string_view token);
 
 class ValueEvents {

@@ -61,9 +61,6 @@ class Loads : public json_reader::Options, public json_value_events::ValueEvents
   }
 
   void number(std::string_view token, jr::Where) {
-    if (token == "NaN") return put(Value(std::numeric_limits<double>::quiet_NaN()));
-    if (token == "Infinity") return put(Value(std::numeric_limits<double>::infinity()));
-    if (token == "-Infinity") return put(Value(-std::numeric_limits<double>::infinity()));
     if (token.size() > kIntDigitLimit && token.find_first_of(".eE") == std::string_view::npos) {
       const std::size_t digits = token.size() - (token[0] == '-' ? 1 : 0);
       if (digits > kIntDigitLimit) {

@@ -117,9 +117,6 @@ class Reading : public jr::Options, public json_value_events::ValueEvents {
   }
 
   void number(std::string_view token, jr::Where) {
-    if (token == "NaN") return put(Value(std::numeric_limits<double>::quiet_NaN()));
-    if (token == "Infinity") return put(Value(std::numeric_limits<double>::infinity()));
-    if (token == "-Infinity") return put(Value(-std::numeric_limits<double>::infinity()));
     put(json_value_events::number_value(token));
   }
 
